@@ -1,0 +1,128 @@
+#pragma once
+// CEditor: the item tree of the screen panel. One row per screen, scene and
+// section of the core's tree (content items live in the item-list panel).
+// Structural changes go through CCore first and are then mirrored here and
+// on the screen canvases. Refusals are reported through the notice callback.
+#include "app/editor/TreeRules.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+
+class CCore;
+class QLabel;
+class QMenu;
+struct tagItemData;
+
+namespace editor {
+
+struct EditorLinks;
+
+// Codes of the notice callback.
+enum EditorNotice {
+    kNoticeDeleteNoSelection = 1,
+    kNoticeDeleteScreen = 2,
+    kNoticeAddNoScreen = 3,
+    kNoticeGlobalSceneExists = 4,
+    kNoticeSectionLimit = 5,    // text: the formatted limit message
+    kNoticeDropOtherScreen = 6,
+    kNoticeDropOverLimit = 7,
+    kNoticeNameTaken = 8,
+};
+
+inline constexpr unsigned kTreeMenuId = 6188;
+
+class CEditor : public QTreeWidget {
+    Q_OBJECT
+public:
+    using NoticeCallback = std::function<void(int code, const QString& text)>;
+    // Save (32888) and close (32889) of a screen, answered by the screen panel.
+    using ScreenCommand = std::function<void(int command, tagItemData* screen)>;
+
+    CEditor(CCore& core, EditorLinks* links, QWidget* parent = nullptr);
+    ~CEditor() override;
+
+    void setNoticeCallback(NoticeCallback cb) { m_notice = std::move(cb); }
+    void setScreenCommand(ScreenCommand cb) { m_screenCommand = std::move(cb); }
+    void setSectionLimitSource(SectionLimitSource s) { m_limitSource = std::move(s); }
+
+    void InsertItemTree(tagItemData* screen);
+    tagItemData* AddNewItem(int kind);
+    int DeleteSelectedItem();
+    void DeleteItem(tagItemData* node);
+    void ClearPrograms(tagItemData* screen);
+    int UpdateItemText(tagItemData* node);
+    tagItemData* GetSelectedScreen() const;
+
+    // WM_NODE_SELECT from a canvas, a window or a panel.
+    int OnNodeSelect(tagItemData* node);
+    // Runs a context-menu command on `node` (which is selected first).
+    void OnMenuCommand(unsigned command, tagItemData* node, tagItemData* otherScreen = nullptr, int offset = -1);
+    // Builds the context menu of a node (owned by the caller).
+    QMenu* buildContextMenu(tagItemData* node);
+    // Right click on the tree at `pos` (viewport coordinates): selects and opens the menu.
+    void contextMenuAt(QPoint pos);
+
+    tagItemData* nodeOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* itemOf(const tagItemData* node) const { return m_map.value(const_cast<tagItemData*>(node)); }
+    tagItemData* selectedNode() const { return nodeOf(currentItem()); }
+    int mappedCount() const { return static_cast<int>(m_map.size()); }
+    bool isDragging() const { return m_dragging; }
+    QTreeWidgetItem* dropTarget() const { return m_dropTarget; }
+    // Renaming as the label editor commits it.
+    void endLabelEdit(QTreeWidgetItem* item, const QString& text);
+
+protected:
+    bool event(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void notice(int code, const QString& text = {});
+    QTreeWidgetItem* makeItem(tagItemData* node);
+    void insertChildItem(QTreeWidgetItem* parent, QTreeWidgetItem* item, tagItemData* afterNode);
+    void fillSubtree(QTreeWidgetItem* screenItem, tagItemData* screen);
+    void forget(QTreeWidgetItem* item);
+    void giveDefaultName(tagItemData* node);
+    void onCurrentChanged(QTreeWidgetItem* current);
+    void sendToPane(tagItemData* node);
+    tagItemData* addSection(int kind, tagItemData* selected);
+    bool removeWithCanvas(tagItemData* node);
+    void sendThrough(tagItemData* screen, tagItemData* link, const std::function<void()>& call);
+
+    void beginDrag(QTreeWidgetItem* item);
+    void endDrag(QPoint pos);
+    void setDropTarget(QTreeWidgetItem* item);
+    void onHoverTimer();
+    void onScrollTimer();
+
+    CCore& m_core;
+    EditorLinks* m_links;
+    QHash<tagItemData*, QTreeWidgetItem*> m_map;
+    NoticeCallback m_notice;
+    ScreenCommand m_screenCommand;
+    SectionLimitSource m_limitSource;
+    bool m_echo = true;
+
+    // Dragging.
+    QElapsedTimer m_clock;
+    qint64 m_pressTick = -1000;
+    QPoint m_pressPos;
+    bool m_dragCandidate = false;
+    bool m_dragging = false;
+    QTreeWidgetItem* m_dragItem = nullptr;
+    QTreeWidgetItem* m_dropTarget = nullptr;
+    QLabel* m_dragImage = nullptr;
+    QTimer m_hoverTimer;
+    QTimer m_scrollTimer;
+    QPoint m_lastPoint;
+    int m_scrollTicks = 0;
+};
+
+} // namespace editor
