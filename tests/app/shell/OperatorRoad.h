@@ -1,0 +1,239 @@
+#pragma once
+// What an operator does in the main window, as QTest key and mouse events:
+// clicks in the item tree and on the item-kind bar, typing into the section
+// panel, choosing from a popup menu, and typing into a table item's cells.
+#include "app/controls/IconButton.h"
+#include "app/editor/Editor.h"
+#include "app/editor/ScreenLed.h"
+#include "app/editor/SectionLed.h"
+#include "app/gridwin/GridWindow.h"
+#include "app/panels/PanelProperty.h"
+#include "app/panels/PropertyGrid.h"
+#include "app/panels/PropertyPages.h"
+#include "app/panels/PropertyProgList.h"
+#include "app/panels/PropertySection.h"
+#include "app/shell/CommandIds.h"
+#include "app/shell/EditorPanel.h"
+#include "app/shell/MainFrame.h"
+#include "core/api/ItemRecord.h"
+#include "core/model/ItemData.h"
+#include "grid/GridGeometry.h"
+#include "support/Widgets.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <span>
+
+namespace operatorroad {
+
+using support::findByControlId;
+
+inline editor::CEditor* treeOf(shell::CMainFrame& frame)
+{
+    return static_cast<shell::CEditorScreenPanel*>(frame.Panel())->Editor();
+}
+
+inline tagItemData* selectedNode(shell::CMainFrame& frame)
+{
+    return treeOf(frame)->selectedNode();
+}
+
+inline panels::CPanelProperty* paneOf(shell::CMainFrame& frame)
+{
+    return frame.PropertyPane()->findChild<panels::CPanelProperty*>();
+}
+
+// Clicks the node's row in the item tree; true when it is selected then.
+inline bool clickInTree(shell::CMainFrame& frame, tagItemData* node)
+{
+    editor::CEditor* tree = treeOf(frame);
+    QTreeWidgetItem* item = tree->itemOf(node);
+    if (!item)
+        return false;
+    tree->scrollToItem(item);
+    // On the row's icon and label, wherever the row's rectangle ends.
+    const QRect row = tree->visualItemRect(item);
+    const QPoint at(std::min(row.left() + 24, tree->viewport()->width() - 2), row.center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+    return tree->selectedNode() == node;
+}
+
+inline void kindButton(shell::CMainFrame& frame, unsigned id)
+{
+    support::click(findByControlId<controls::CIconButton>(frame.ItemKindBar(), int(id)));
+    QCoreApplication::processEvents();
+}
+
+// Replaces a spin box's number as typed: a click into it, select all, the
+// digits, Enter.
+inline void typeNumber(QSpinBox* spin, int value)
+{
+    ASSERT_NE(spin, nullptr);
+    QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(8, spin->height() / 2));
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, QString::number(value));
+    QTest::keyClick(spin, Qt::Key_Return);
+}
+
+// Places the selected section through the section panel, size first.
+inline void placeSection(shell::CMainFrame& frame, int x, int y, int w, int h)
+{
+    QWidget* panel = paneOf(frame)->windowPage()->section();
+    using panels::CPropertySection;
+    typeNumber(findByControlId<QSpinBox>(panel, CPropertySection::IdWidth), w);
+    typeNumber(findByControlId<QSpinBox>(panel, CPropertySection::IdHeight), h);
+    typeNumber(findByControlId<QSpinBox>(panel, CPropertySection::IdX), x);
+    typeNumber(findByControlId<QSpinBox>(panel, CPropertySection::IdY), y);
+}
+
+// Runs `open`, which shows a popup menu, and clicks the menu's entry whose
+// data is `data`. A menu without it, or one a click does not close, is
+// closed after a bound, so nothing hangs.
+inline bool chooseInMenu(const std::function<void()>& open, int data)
+{
+    bool chosen = false;
+    QElapsedTimer since;
+    since.start();
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (since.elapsed() > 3000)
+                timer.stop();
+            return;
+        }
+        if (!chosen)
+            for (QAction* a : menu->actions())
+                if (a->data().toInt() == data && a->isEnabled()) {
+                    chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    return;
+                }
+        if (!chosen || since.elapsed() > 3000) {
+            chosen = false;
+            menu->close();
+        }
+    });
+    timer.start();
+    open();
+    timer.stop();
+    return chosen;
+}
+
+// Adds an item of `type` to the selected list window with the Items pane's
+// "+" and its menu; the new item, or null.
+inline tagItemData* addListItem(shell::CMainFrame& frame, int type)
+{
+    panels::CPropertyProgList* list = paneOf(frame)->windowPage()->progList();
+    tagItemData* window = selectedNode(frame);
+    if (!list || !window)
+        return nullptr;
+    std::set<tagItemData*> before;
+    for (tagItemData* c = window->FirstChild; c; c = c->NextSibling)
+        before.insert(c);
+    auto* add = findByControlId<QWidget>(list, panels::CPropertyProgList::IdAdd);
+    if (!add || !chooseInMenu([add] { support::click(add); }, type))
+        return nullptr;
+    QCoreApplication::processEvents();
+    for (tagItemData* c = window->FirstChild; c; c = c->NextSibling)
+        if (!before.count(c) && c->Item.TypeCode == type)
+            return c;
+    return nullptr;
+}
+
+// The section's picture on the canvas, once it differs from `from` (within
+// two seconds; the canvas follows the panels' saves a moment later).
+inline QImage canvasPicture(editor::CSectionLed* led, const QImage& from = QImage())
+{
+    const auto now = [led] { return led->content().convertToFormat(QImage::Format_RGB32); };
+    if (!from.isNull())
+        QTest::qWaitFor([&] { return now() != from; }, 2000);
+    QCoreApplication::processEvents();
+    return now();
+}
+
+inline std::span<const std::uint8_t> storedTable(const tagItemData* table)
+{
+    const QByteArray& file = table->Item.TypeRecord->memFile();
+    return {reinterpret_cast<const std::uint8_t*>(file.constData()), std::size_t(file.size())};
+}
+
+// Typing into the cells of the table panel's grid shown in the pane.
+class TableKeys {
+public:
+    explicit TableKeys(shell::CMainFrame& frame)
+    {
+        auto* panel = qobject_cast<panels::CPropertyGrid*>(paneOf(frame)->windowPage()->currentMain());
+        m_grid = panel ? panel->gridWindow() : nullptr;
+    }
+    bool ready() const { return m_grid && m_grid->isVisible(); }
+    gridwin::GridWindow* window() const { return m_grid; }
+
+    QPoint centre(int col, int row) const
+    {
+        const grid::PixelRect r = grid::GridGeometry(m_grid->grid()).CellRect(col, row, true);
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    void clickCell(int col, int row)
+    {
+        QTest::mouseClick(m_grid, Qt::LeftButton, {}, centre(col, row));
+        QCoreApplication::processEvents();
+    }
+    // Double-click, the cell's text replaced by `text`, then the key `end`
+    // (none for Qt::Key_unknown).
+    void type(int col, int row, const QString& text, Qt::Key end)
+    {
+        QTest::mouseDClick(m_grid, Qt::LeftButton, {}, centre(col, row));
+        QPlainTextEdit* edit = openEditor();
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit, text);
+        if (end != Qt::Key_unknown)
+            QTest::keyClick(edit, end);
+        QCoreApplication::processEvents();
+    }
+    void clear(int col, int row) { type(col, row, QString(), Qt::Key_Tab); }
+    std::u16string text(int col, int row) const { return m_grid->grid().GetCellText(col, row); }
+    std::u16string shown(int col, int row) const { return m_grid->grid().GetDisplayText(col, row); }
+    QPlainTextEdit* openEditor() const
+    {
+        for (QPlainTextEdit* e : m_grid->findChildren<QPlainTextEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    }
+    // The open editor's first line holds ink, where the operator looks.
+    bool editorShowsItsFirstLine() const
+    {
+        QPlainTextEdit* e = openEditor();
+        if (!e)
+            return false;
+        const QImage shot = e->grab().toImage();
+        const int lineHeight = std::min(shot.height(), e->fontMetrics().height() + 2);
+        int ink = 0;
+        for (int y = 0; y < lineHeight; ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ink += qGray(shot.pixel(x, y)) < 128;
+        return ink > 10;
+    }
+
+private:
+    gridwin::GridWindow* m_grid = nullptr;
+};
+
+} // namespace operatorroad
