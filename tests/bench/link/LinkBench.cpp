@@ -18,10 +18,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <chrono>
 #include <memory>
 
@@ -104,6 +109,127 @@ void BM_ProgramBlockOverTcp(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kTcpBlock);
 }
 
+// The same frames sent by the least a client can do: one blocking send and
+// one blocking receive of the 'A' per frame, the frames built beforehand.
+double minimalTcpClient(std::uint16_t port, const std::vector<std::uint8_t>& wire,
+                        const std::vector<std::size_t>& frameEnds)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::size_t at = 0;
+    bool ok = true;
+    for (std::size_t end : frameEnds) {
+        ok = ::send(fd, wire.data() + at, end - at, MSG_NOSIGNAL) == ssize_t(end - at);
+        char a = 0;
+        while (ok && a != 'A')
+            ok = ::recv(fd, &a, 1, 0) == 1;
+        if (!ok)
+            break;
+        at = end;
+    }
+    ::close(fd);
+    return ok ? since(start) : -1;
+}
+
+// A callback as the program's: every report wakes a receiver on another thread.
+struct WakingReceiver {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::uint64_t reports = 0, seen = 0;
+    bool stop = false;
+    std::thread thread{[this] {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stop) {
+            wake.wait(lock, [this] { return stop || seen != reports; });
+            seen = reports;
+        }
+    }};
+    ~WakingReceiver()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+    static WakingReceiver*& current()
+    {
+        static WakingReceiver* r = nullptr;
+        return r;
+    }
+    static void callback(unsigned, unsigned, std::uintptr_t)
+    {
+        WakingReceiver* r = current();
+        {
+            std::lock_guard<std::mutex> lock(r->mutex);
+            ++r->reports;
+        }
+        r->wake.notify_one();
+    }
+};
+
+// The program data of the largest screen (21.7 MB) over TCP, with a
+// receiver of the reports as the program has, against the minimal client
+// sending the same frames to the same peer in the same run.
+void BM_LargeBlockOverTcpAgainstMinimalClient(benchmark::State& state)
+{
+    const auto n = static_cast<std::uint32_t>(state.range(0));
+    CCore core;
+    sim::SimController controller;
+    sim::TcpPeer peer(controller);
+    const std::uint16_t port = peer.port();
+    // The bytes the link puts on the wire for this block.
+    std::vector<std::uint8_t> data(n, 0xA5), wire;
+    std::vector<std::size_t> ends;
+    for (const Chunk& c : PlanChunks(LinkKind::Tcp, n)) {
+        std::uint8_t header[kFrameHeaderSize];
+        WriteFrameHeader(ChunkHeader(LinkKind::Tcp, 1, 1, TOS_PROGDATA, n, c), header);
+        wire.insert(wire.end(), header, header + kFrameHeaderSize);
+        wire.insert(wire.end(), data.begin() + c.offset, data.begin() + c.offset + c.size);
+        ends.push_back(wire.size());
+    }
+    WakingReceiver receiver;
+    WakingReceiver::current() = &receiver;
+    double took = 0, minimal = 0;
+    std::uint64_t reports = 0;
+    for (auto _ : state) {
+        controller.clearRecords();
+        peer.clearReceived();
+        minimal = minimalTcpClient(port, wire, ends);
+        controller.clearRecords();
+        peer.clearReceived();
+        const std::uint64_t before = receiver.reports;
+        CommSession s;
+        CreateCommSession(s, 1, kRequestTimeout, &WakingReceiver::callback);
+        SetCommSessionNetwork(s, "127.0.0.1", port, 0);
+        s.request = data;
+        const auto start = std::chrono::steady_clock::now();
+        if (s.sendRequest(TOS_PROGDATA, REPLY_ACK_LAST) != static_cast<int>(n) || minimal < 0)
+            state.SkipWithError("transfer failed");
+        took = since(start);
+        reports = receiver.reports - before;
+        state.SetIterationTime(took);
+    }
+    WakingReceiver::current() = nullptr;
+    state.counters["minimal_ms"] = minimal * 1e3;
+    state.counters["ratio"] = minimal > 0 ? took / minimal : 0;
+    state.counters["reports"] = double(reports);
+    state.counters["frames"] = double(ends.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * n);
+}
+
 // range(0): baud, range(1): block bytes, range(2): clock divisor.
 void BM_ProgramBlockOverSerial(benchmark::State& state)
 {
@@ -137,6 +263,11 @@ void BM_ProgramBlockOverSerial(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ProgramBlockOverTcp)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LargeBlockOverTcpAgainstMinimalClient)
+    ->Arg(21'700'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_ProgramBlockOverSerial)
     ->Args({115200, 32 * 1024, 1})
     ->Args({9600, 16 * 1024, 20})
