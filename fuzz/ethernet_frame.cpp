@@ -43,6 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     filter.address = data[1];
     filter.command = data[2];
     filter.capacity = kCapacities[data[3] % 6];
+    // Bit 3: an acknowledgement must answer packet (bits 4-7).
+    if (data[0] & 8)
+        filter.packetIndex = data[0] >> 4;
 
     // The frame in a buffer of its own size, so a read past it is caught.
     const std::size_t length = size - 4;
@@ -68,13 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case EthernetWait::Ack:
         FUZZ_CHECK(kind == kKindAck, "an ack comes in an ack frame");
         FUZZ_CHECK(v.result == COMM_OK && !v.reply, "an ack accepts");
+        FUZZ_CHECK(filter.packetIndex < 0 || bytes::get32(frame.get(), kEthPacketIndex) == filter.packetIndex,
+                   "an ack answers the packet awaited");
         break;
-    case EthernetWait::AckLast:
+    case EthernetWait::AckLast: {
         FUZZ_CHECK((kind == kKindRequest || kind == kKindStream) && length > kEthPayload,
                    "the last ack comes in a request or stream frame");
-        FUZZ_CHECK(frame[kEthPayload] == 0x11 || frame[kEthPayload] == kAckByte, "the last ack is an ack byte");
-        FUZZ_CHECK(v.result == COMM_OK && !v.reply, "the last ack accepts");
+        FUZZ_CHECK(filter.packetIndex < 0 || bytes::get32(frame.get(), kEthPacketIndex) == filter.packetIndex,
+                   "the last ack answers the packet awaited");
+        const std::uint8_t b = frame[kEthPayload];
+        const bool ack = b == 0x11 || b == kAckByte;
+        FUZZ_CHECK(ack || (b >= 0xE0 && b <= 0xEF), "the last ack is an ack byte or a refusal");
+        FUZZ_CHECK(v.result == (ack ? int(COMM_OK) : ClassifyStatusByte(b)) && !v.reply,
+                   "the last ack accepts, a refusal refuses");
         break;
+    }
     case EthernetWait::Reply: {
         FUZZ_CHECK(kind == kKindRequest && length >= kEthReplyData, "a reply comes in a whole request frame");
         FUZZ_CHECK(frame[kEthReplyCommand] == filter.command, "a reply answers our command");

@@ -11,8 +11,10 @@
 #include "app/shell/PanelView.h"
 #include "app/shell/ScreenPanelPort.h"
 #include "app/shell/SmallDialogs.h"
+#include "app/shell/StatusTexts.h"
 #include "app/shell/TestPatterns.h"
 #include "app/shell/UiHelpers.h"
+#include "app/spine/CoreRelay.h"
 #include "app/spine/NodeNotice.h"
 #include "app/spine/SystemTime.h"
 #include "core/api/Core.h"
@@ -254,6 +256,15 @@ void FrameCommands::exportUsbFile()
     // compiles for seconds, and the window answers meanwhile.
     auto copy = std::make_shared<CScreenCopy>(screen);
     const std::u16string target = path.toStdU16String();
+    // What the writer says went wrong, for the warning.
+    QString cause;
+    QObject receiver;
+    const spine::CoreSubscription causes(m_core, &receiver, [&cause](const std::vector<spine::CoreReport>& in) {
+        for (const spine::CoreReport& r : in)
+            if (r.channel == spine::CoreChannel::File
+                && (r.event.event == UFE_NOT_COMPILED || (r.event.event == UFE_OPEN_FAILED && r.event.cmd == CBC_PICTURE_FILE)))
+                cause = fileStatusText(r.event).text;
+    });
     const spine::JobOutcome written =
         m_frame.runFileJob([copy, target, options = choice.options, stamp, model](CCore& core) {
             if (!copy->ok())
@@ -266,7 +277,7 @@ void FrameCommands::exportUsbFile()
         // A pipe, a device or a folder there is refused untouched: say so.
         QByteArray lands;
         const QString refused = platform::operatorWriteMessage(platform::operatorWriteTarget(path, lands), path);
-        m_frame.warn(refused.isEmpty() ? S(kStrUsbFailed) : refused);
+        m_frame.warn(!cause.isEmpty() ? cause : refused.isEmpty() ? S(kStrUsbFailed) : refused);
     }
 }
 

@@ -105,7 +105,12 @@ StatusText commStatusText(const spine::CoreEvent& e)
             return at(kPaneLink, F(spine::kStrNoControllerAt, e.value));
         if (e.cmd == CBC_SEARCH_CANDIDATE)
             return at(kPaneLink, S(44014));
-        return at(kPaneLink, S(spine::kStrNoReply));
+        return at(kPaneLink, e.text.isEmpty() ? S(spine::kStrNoReply) : F(spine::kStrNoReplyOn, e.text));
+    case CBE_NO_LINK:
+        return at(kPaneLink, S(spine::kStrNoLink));
+    case CBE_BAD_IMAGE:
+    case CBE_UNREADABLE_IMAGE:
+        return at(kPaneLink, F(spine::badImageText(e.event), e.text));
     case CBE_SOCKET_FAILED:
         return at(kPaneLink, S(spine::kStrSocketFailed));
     case CBE_HOST_FAILED:
@@ -122,7 +127,11 @@ StatusText fileStatusText(const spine::CoreEvent& e)
 {
     switch (e.event) {
     case kFileOpenFailed:
+        if (e.cmd == CBC_PICTURE_FILE)
+            return at(kPaneTransfer, F(spine::kStrUndrawableItem, e.text));
         return e.text.isEmpty() ? StatusText{} : at(kPaneTransfer, F(44500, e.text));
+    case UFE_NOT_COMPILED:
+        return at(kPaneTransfer, S(spine::kStrUsbNotCompiled));
     case kFileBadMagic:
         return at(kPaneTransfer, S(kStrNotAProgramList));
     case kFileNewer:

@@ -20,7 +20,8 @@ enum CallbackCommand : unsigned {
     CBC_SEARCH_CANDIDATE = 225,
     CBC_SAVE_PL = 226,            // file callback: saving a program list
     CBC_LOAD_PL = 227,            // file callback: loading one
-    CBC_FIRMWARE_IMAGE = 228,     // no image to upgrade with: CBE_OPEN_FAILED with where it is looked for
+    CBC_FIRMWARE_IMAGE = 228,     // no image to upgrade with: CBE_OPEN_FAILED with where it is looked for,
+                                  // CBE_BAD_IMAGE or CBE_UNREADABLE_IMAGE with the file
     CBC_PICTURE_FILE = 229,       // a picture item whose file cannot be drawn: CBE_OPEN_FAILED with its name
     CBC_SEARCH_PROGRESS = 255,
 };
@@ -34,7 +35,7 @@ enum CallbackEvent : unsigned {
     CBE_RETRY = 4,
     CBE_RESEND_FAILED = 5,
     CBE_REFUSED = 6,
-    CBE_NO_REPLY = 7,
+    CBE_NO_REPLY = 7,         // value: wide text naming the link (port, "host:port", adapter), or 0
     CBE_CANCELLED = 9,
     CBE_SEARCH_PHASE = 10,
     CBE_DEVICE_ERROR = 11,
@@ -43,16 +44,20 @@ enum CallbackEvent : unsigned {
     CBE_LINK_LOST = 14,       // the connection closed or broke in the middle of a transfer
     CBE_ANSWER_REFUSED = 15,  // the answer holds settings outside their limits; nothing was stored
     CBE_PORT_LOST = 16,       // value: wide port name; the serial port went away in the middle of a transfer
+    CBE_NO_LINK = 17,         // the screen's link mode names no link: nothing was opened
+    CBE_BAD_IMAGE = 18,       // value: wide path; the firmware file holds no image (cmd CBC_FIRMWARE_IMAGE); -9
+    CBE_UNREADABLE_IMAGE = 19, // value: wide path; the firmware file cannot be read (cmd CBC_FIRMWARE_IMAGE); -9
 };
 
 // Events of the file callback (USB-stick file writer); the same numbers as
 // some communication events, with their own meanings.
 enum FileEvent : unsigned {
-    UFE_OPEN_FAILED = 1,      // value: wide path; writer result 1
+    UFE_OPEN_FAILED = 1,      // value: wide path; writer result 1 (cmd CBC_PICTURE_FILE: the item's name, result 10)
     UFE_WRITE_FAILED = 10,    // writer result 10
     UFE_WRITTEN = 11,         // writer result 0
     UFE_CLOSE_FAILED = 13,    // writer result 13
     UFE_CANCELLED = 14,       // writer result -6
+    UFE_NOT_COMPILED = 15,    // the screen's programs could not be compiled; writer result 10
 };
 
 // Transfer results: 0 or more is the number of data bytes sent.
@@ -65,6 +70,7 @@ enum CommResult : int {
     COMM_E_CANCELLED = -6,
     COMM_E_DEVICE = -7,
     COMM_E_LINK_LOST = -8,   // the connection closed or broke in the middle of a transfer
+    COMM_E_BAD_IMAGE = -9,   // the firmware file is not a firmware image or cannot be read; nothing was sent
 };
 
 // Events of the file callback while saving (CBC_SAVE_PL) or loading (CBC_LOAD_PL) a program list.

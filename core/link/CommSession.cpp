@@ -21,8 +21,11 @@ CommSession::~CommSession() { DestroyCommSession(*this); }
 
 int CommSession::sendRequest(std::uint8_t command, std::uint32_t flags)
 {
-    if (!transport)
+    if (!transport) {
+        // A link mode no link exists for: said, or the send would wait for ever at 0 %.
+        report(command, CBE_NO_LINK, 0);
         return COMM_E_OPEN;
+    }
     return transport->transfer(command, request.data(), static_cast<std::uint32_t>(request.size()), flags, timeout);
 }
 
@@ -195,20 +198,11 @@ bool PauseUnlessCancelled(int nominalMs)
 
 void Link::reportLost(std::uint8_t command) { m_session.report(command, CBE_LINK_LOST, 0); }
 
-int Link::writeFailed(std::uint32_t flags, const Chunk& c) const
+int Link::writeFailed(std::uint32_t, const Chunk&) const
 {
-    // The controller never saw the chunk, so it stays silent: give what the
-    // reply check gives on silence, except that a silence which would count
-    // as accepted counts as not sent.
-    if ((flags & REPLY_STATUS_FIRST) && c.first)
-        return COMM_E_REFUSED;
-    if (flags & REPLY_ONE_BYTE)
-        return COMM_E_NO_REPLY;
-    if ((flags & REPLY_ACK_LAST) && c.last)
-        return COMM_E_REFUSED;
-    if ((flags & REPLY_FRAME) && c.last)
-        return COMM_E_NO_REPLY;
-    return COMM_E_REFUSED;
+    // The controller never took the chunk: it did not answer, and refused
+    // nothing. Never success, even where silence would count as accepted.
+    return COMM_E_NO_REPLY;
 }
 
 namespace sorvane::link {
@@ -292,7 +286,10 @@ int RunTransfer(CommSession& s, Link& link, std::uint8_t command, const std::uin
                 s.report(command, CBE_REFUSED, 0);
             else {
                 rc = COMM_E_NO_REPLY;
-                s.report(command, CBE_NO_REPLY, 0);
+                // Named, so the operator knows where nothing answered.
+                const QString where = link.name();
+                s.report(command, CBE_NO_REPLY,
+                         command == CBC_PROBE || where.isEmpty() ? 0 : reinterpret_cast<std::uintptr_t>(where.utf16()));
             }
             return rc;
         }
@@ -356,8 +353,10 @@ int StreamLink::checkReply(std::uint8_t command, std::uint32_t flags, const Chun
             }
             if (r < 0)
                 return COMM_E_LINK_LOST;
-            // Silence is a refusal; a stream of other bytes ran out of time.
-            return other ? COMM_E_NO_REPLY : COMM_E_REFUSED;
+            // Silence, or a stream of other bytes until the time-out: no
+            // answer, which refuses nothing.
+            (void)other;
+            return COMM_E_NO_REPLY;
         }
     }
     if ((flags & REPLY_FRAME) && c.last) {

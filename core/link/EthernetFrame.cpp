@@ -41,20 +41,30 @@ EthernetVerdict CheckEthernetFrame(EthernetWait wait, const std::uint8_t* frame,
     if (!IsFromController(frame, length, filter.controllerMac))
         return {};
     const std::uint8_t kind = frame[kEthKind];
+    // An acknowledgement of an earlier packet (sent twice, or late) is
+    // never the answer to the one awaited.
+    const bool forThisPacket = filter.packetIndex < 0
+        || (length >= kEthPayload && bytes::get32(frame, kEthPacketIndex) == filter.packetIndex);
     switch (wait) {
     case EthernetWait::Status:
         if (kind == kKindRequest && length > kEthPayload)
             return finished(ClassifyStatusByte(frame[kEthPayload]));
         return {};
     case EthernetWait::Ack:
-        if (kind == kKindAck)
+        if (kind == kKindAck && forThisPacket)
             return finished(COMM_OK);
         return {};
-    case EthernetWait::AckLast:
-        if ((kind == kKindRequest || kind == kKindStream) && length > kEthPayload
-            && (frame[kEthPayload] == 0x11 || frame[kEthPayload] == kAckByte))
+    case EthernetWait::AckLast: {
+        if ((kind != kKindRequest && kind != kKindStream) || length <= kEthPayload || !forThisPacket)
+            return {};
+        const std::uint8_t b = frame[kEthPayload];
+        if (b == 0x11 || b == kAckByte)
             return finished(COMM_OK);
+        // A refusal in place of the acknowledgement is said as one.
+        if (b >= 0xE0 && b <= 0xEF)
+            return finished(ClassifyStatusByte(b));
         return {};
+    }
     case EthernetWait::Reply:
         break;
     }

@@ -11,7 +11,7 @@ namespace sorvane::link {
 enum class EthernetWait {
     Status,    // a status byte in a frame of kind request
     Ack,       // a frame of kind ack
-    AckLast,   // 0x11 or the ack byte in a frame of kind request or stream
+    AckLast,   // 0x11 or the ack byte (or a status byte that refuses) in a frame of kind request or stream
     Reply,     // a reply frame of kind request for our command
 };
 
@@ -21,6 +21,7 @@ struct EthernetFilter {
     std::uint8_t address = 255;     // with a broadcast MAC, only replies from this screen (255: any)
     std::uint8_t command = 0;       // a reply answers this command
     std::int64_t sequence = -1;     // and carries this sequence number back (-1: any)
+    std::int64_t packetIndex = -1;  // an acknowledgement carries back the index of the packet it answers (-1: any)
     std::uint32_t capacity = 0;     // of the work buffer the reply data goes to
 };
 

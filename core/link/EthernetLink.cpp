@@ -24,6 +24,7 @@ public:
     using Link::Link;
 
     LinkKind kind() const override { return LinkKind::Ethernet; }
+    QString name() const override { return QString::fromLocal8Bit(m_target.adapterName); }
     bool streams() const override { return true; }
     int stream(const std::uint8_t* data, std::uint32_t length) override
     {
@@ -75,6 +76,7 @@ public:
         filter.address = m_session.address;
         filter.command = command;
         filter.sequence = m_sequence;
+        filter.packetIndex = m_index;
         filter.capacity = m_session.capacity;
 
         if ((flags & REPLY_STATUS_FIRST) && c.first) {

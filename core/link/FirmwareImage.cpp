@@ -248,8 +248,14 @@ std::vector<std::uint8_t> LoadFirmwareImageFor(const tagGlobalInfo* board, Firmw
             continue;
         if (source)
             *source = path;
-        if (got != FirmwareLoad::Loaded)
+        if (got != FirmwareLoad::Loaded) {
             qWarning("firmware image %s cannot be read", qUtf8Printable(path));
+            // A chosen file that holds no image is not taken again: the next
+            // upgrade starts afresh from the file the operator chooses then.
+            QMutexLocker lock(&g_pathsMutex);
+            if (g_chosen == path)
+                g_chosen.clear();
+        }
         return image;
     }
     if (!board)

@@ -22,6 +22,7 @@ constexpr std::uint16_t kEtherType = 0x0888;
 
 // Offsets inside a received raw-Ethernet frame.
 constexpr std::size_t kEthKind = 14;
+constexpr std::size_t kEthPacketIndex = 18;
 constexpr std::size_t kEthPayload = kLinkHeaderSize;                 // 22
 constexpr std::size_t kEthReplyAddress = kEthPayload + 6;            // 28
 constexpr std::size_t kEthReplyCommand = kEthPayload + 12;           // 34

@@ -4,6 +4,8 @@
 #include "core/link/CommSession.h"
 #include "core/link/Frame.h"
 
+#include <QString>
+
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -48,6 +50,8 @@ public:
     virtual bool lost() const { return false; }
     // Tells that the link went away under a block (the default: "link lost").
     virtual void reportLost(std::uint8_t command);
+    // What the reports name the link by: the serial port, "host:port", the adapter.
+    virtual QString name() const { return {}; }
     // The sequence number of the block under way: replies carry it back.
     void setSequence(std::uint32_t sequence) { m_sequence = sequence; }
 

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -87,18 +88,28 @@ int SendProgramBlocks(CommSession& session, tagItemData* node)
     return screen ? SendProgramBlocks(session, node, screen->Global.SwapRedGreen != 0) : 0;
 }
 
+namespace {
+// An item whose picture cannot be drawn would go out black and the send be
+// taken for a success: named (event 1 of either callback), true when there is one.
+bool refuseUndrawable(const CommSession& session, tagItemData* screen)
+{
+    const tagItemData* item = CContentCompiler::UndrawableItem(screen);
+    if (!item)
+        return false;
+    const char16_t* end = std::find(std::begin(item->Name), std::end(item->Name), u'\0');
+    const std::u16string name(std::begin(item->Name), end);
+    session.report(CBC_PICTURE_FILE, CBE_OPEN_FAILED, reinterpret_cast<std::uintptr_t>(name.c_str()));
+    return true;
+}
+} // namespace
+
 int SendProgramBlocks(CommSession& session, tagItemData* node, bool swapRedGreen)
 {
     tagItemData* screen = GetScreenOf(node);
     if (!screen)
         return 0;
-    if (const tagItemData* item = CContentCompiler::UndrawableItem(screen)) {
-        // It would go out black and the send be taken for a success: named.
-        const char16_t* end = std::find(std::begin(item->Name), std::end(item->Name), u'\0');
-        const std::u16string name(std::begin(item->Name), end);
-        session.report(CBC_PICTURE_FILE, CBE_OPEN_FAILED, reinterpret_cast<std::uintptr_t>(name.c_str()));
+    if (refuseUndrawable(session, screen))
         return COMM_E_OPEN;
-    }
     CompiledScope scope{screen};
     if (!CContentCompiler::Compile(screen, swapRedGreen))
         return compileCancelled(session, CBE_CANCELLED) ? int(COMM_E_CANCELLED) : 0;
@@ -122,9 +133,15 @@ int WriteProgramBlocks(CommSession& session, tagItemData* node)
     tagItemData* screen = GetScreenOf(node);
     if (!screen)
         return kCompileFailedInFile;
+    if (refuseUndrawable(session, screen))
+        return kCompileFailedInFile;
     CompiledScope scope{screen};
-    if (!CContentCompiler::Compile(screen))
-        return compileCancelled(session, UFE_CANCELLED) ? int(COMM_E_CANCELLED) : kCompileFailedInFile;
+    if (!CContentCompiler::Compile(screen)) {
+        if (compileCancelled(session, UFE_CANCELLED))
+            return COMM_E_CANCELLED;
+        session.report(TOS_PAGEMAP, UFE_NOT_COMPILED, 0);
+        return kCompileFailedInFile;
+    }
     int rc = 0;
     for (std::size_t i = 0; i < std::size(BlockOrder) && rc == 0; ++i) {
         session.fileMode = i == 0 ? QStringLiteral("wb+") : QStringLiteral("ab+");
@@ -177,6 +194,9 @@ int CCore::SendPrograms(tagItemData* screen, const LinkSettings& link)
     try {
         CommSession session;
         OpenSession(link, session);
+        // No link to send over: said before anything is compiled.
+        if (!session.transport)
+            return session.sendRequest(TOS_PAGEMAP, 0);
         return SendProgramBlocks(session, screen, link.SwapRedGreen != 0);
     } catch (...) {
         CContentCompiler::FreeBuffers(screen);
@@ -204,7 +224,9 @@ void exportCallback(unsigned cmd, unsigned event, std::uintptr_t value)
         r->written.push_back(cmd);
         return;
     }
-    if (event == UFE_OPEN_FAILED)
+    // The file that failed is the export's, not its part file; an item
+    // that cannot be drawn is named itself.
+    if (event == UFE_OPEN_FAILED && cmd != CBC_PICTURE_FILE)
         value = reinterpret_cast<std::uintptr_t>(r->path);
     if (r->target)
         r->target(cmd, event, value);
@@ -228,6 +250,81 @@ void removeStaleParts(const QByteArray& target)
             ::unlink(part.constData());
         ::close(fd);
     }
+}
+
+// Moves `from` to `to` only where no entry is: false (EEXIST) when one is;
+// where the file system cannot say so, through a hard link.
+enum class Move { Done, Exists, Failed, Unsupported };
+Move moveNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return Move::Done;
+    if (errno == EEXIST)
+        return Move::Exists;
+    if (errno != EINVAL && errno != ENOSYS)
+        return Move::Failed;
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return Move::Done;
+    }
+    return errno == EEXIST ? Move::Exists : errno == EPERM || errno == ENOSYS ? Move::Unsupported : Move::Failed;
+}
+
+// What `path` names, not followed: 0 when nothing is there.
+mode_t entryType(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// Puts the finished part file at `target`, never in place of anything but a
+// regular file: where an entry is, it is moved aside first and looked at
+// there, so a pipe, device, link or folder that came in the meantime goes
+// back untouched instead of being replaced. False when it was not put.
+bool putInPlace(const QByteArray& temp, const QByteArray& target)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        switch (moveNoReplace(temp, target)) {
+        case Move::Done: return true;
+        case Move::Failed: return false;
+        case Move::Unsupported: {
+            // No way to move without replacing: only over what is a regular file now.
+            const mode_t there = entryType(target);
+            return (there == 0 || there == S_IFREG) && ::rename(temp.constData(), target.constData()) == 0;
+        }
+        case Move::Exists: break;
+        }
+        const mode_t there = entryType(target);
+        if (there == 0)
+            continue;   // gone meanwhile
+        if (there != S_IFREG)
+            return false;
+        QByteArray aside = target + ".old-XXXXXX";
+        const int fd = ::mkostemp(aside.data(), O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        ::unlink(aside.constData());
+        const Move moved = moveNoReplace(target, aside);
+        if (moved == Move::Exists || (moved == Move::Failed && entryType(target) == 0))
+            continue;
+        if (moved != Move::Done)
+            return false;
+        if (entryType(aside) != S_IFREG) {
+            // It came in after the look: it goes back as it was.
+            moveNoReplace(aside, target);
+            return false;
+        }
+        if (moveNoReplace(temp, target) == Move::Done) {
+            ::unlink(aside.constData());
+            return true;
+        }
+        // Something took the name meanwhile: the old file goes back if it can,
+        // else it stays where it was moved.
+        moveNoReplace(aside, target);
+        return false;
+    }
+    return false;
 }
 
 // The new export is written beside the old file and renamed over it only
@@ -297,7 +394,7 @@ public:
             done = platform::operatorWriteTarget(QString::fromUtf16(m_reports.path), now) == platform::FileRead::Ok
                    && now == m_target;
         if (done)
-            done = ::rename(m_temp.constData(), m_target.constData()) == 0;
+            done = putInPlace(m_temp, m_target);
         if (!done) {
             if (m_reports.target)
                 m_reports.target(m_reports.written.empty() ? 0u : m_reports.written.back(), UFE_CLOSE_FAILED, 0);

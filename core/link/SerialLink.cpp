@@ -65,6 +65,7 @@ public:
     }
 
     bool lost() const override { return m_lost; }
+    QString name() const override { return m_target.portName; }
 
     // The port went away (an adapter pulled): the report names it.
     void reportLost(std::uint8_t command) override

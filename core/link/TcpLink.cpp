@@ -99,8 +99,11 @@ public:
         }
     }
 
+    QString name() const override { return m_hostText; }
+
     bool write(const std::uint8_t* data, std::size_t length) override
     {
+        drain();
         const platform::Deadline deadline = platform::Deadline::after(kConnectTimeout);
         std::size_t done = 0;
         while (done < length) {
@@ -153,6 +156,20 @@ public:
     }
 
 private:
+    // Bytes left over from an earlier frame (an answer sent twice, a late
+    // one) are not this frame's answer. A closed connection is left for the
+    // write or the reply check to find.
+    void drain()
+    {
+        std::uint8_t junk[256];
+        for (;;) {
+            const ssize_t r = ::recv(m_fd, junk, sizeof junk, MSG_DONTWAIT);
+            if (r > 0 || (r < 0 && errno == EINTR))
+                continue;
+            return;
+        }
+    }
+
     // How long a blocking receive waits (real ms); set only when it changes.
     void receiveWait(int ms)
     {

@@ -246,13 +246,11 @@ int CCore::SetFirmwareImageFile(const char16_t* path)
 namespace sorvane::link {
 
 namespace {
-int refuseUnreadableImage(const CommSession& session, unsigned cmd, const QString& path)
+int refuseUnreadableImage(const CommSession& session, unsigned event, const QString& path)
 {
-    // Said as a file that cannot be opened, naming it: the controller never
-    // saw anything, so it did not refuse.
     const std::u16string name = path.toStdU16String();
-    session.report(cmd, CBE_OPEN_FAILED, reinterpret_cast<std::uintptr_t>(name.c_str()));
-    return COMM_E_OPEN;
+    session.report(CBC_FIRMWARE_IMAGE, event, reinterpret_cast<std::uintptr_t>(name.c_str()));
+    return COMM_E_BAD_IMAGE;
 }
 
 int refuseMissingImage(const CommSession& session)
@@ -278,18 +276,17 @@ ImageLoad loadImageFor(const tagGlobalInfo& board)
     return load;
 }
 
-// A missing, unreadable or partial image refused, reported under `cmd`;
-// 0 when the image may go.
-int refuseBadImage(const CommSession& session, const ImageLoad& load, unsigned cmd)
+// A missing, unreadable or damaged image refused before anything is sent;
+// 0 when the image may go. The controller saw nothing, so nothing is said
+// as its refusal: the file is named with what is wrong with it.
+int refuseBadImage(const CommSession& session, const ImageLoad& load)
 {
     if (load.status == FirmwareLoad::NoImage)
         return refuseMissingImage(session);
     if (load.status == FirmwareLoad::Unreadable)
-        return refuseUnreadableImage(session, cmd, load.source);
-    if (!wholeFirmwareImage(load.image)) {
-        session.report(cmd, CBE_REFUSED, 0);
-        return COMM_E_REFUSED;
-    }
+        return refuseUnreadableImage(session, CBE_UNREADABLE_IMAGE, load.source);
+    if (!wholeFirmwareImage(load.image))
+        return refuseUnreadableImage(session, CBE_BAD_IMAGE, load.source);
     return 0;
 }
 } // namespace
@@ -319,9 +316,13 @@ int CCore::SendUpgrade(const tagGlobalInfo& block, const LinkSettings& link)
         // so a missing or damaged one leaves the controller as it was.
         const ImageLoad load = loadImageFor(block);
         const std::vector<std::uint8_t>& image = load.image;
-        if (!session.transport || !session.transport->streams())
+        if (!session.transport) {
+            session.report(CBC_UPGRADE_STREAM, CBE_NO_LINK, 0);
+            return COMM_E_OPEN;
+        }
+        if (!session.transport->streams())
             return 0;
-        if (const int refused = refuseBadImage(session, load, CBC_UPGRADE_STREAM))
+        if (const int refused = refuseBadImage(session, load))
             return refused;
         // The serial line's speed; the other links ask for the loader's own.
         const auto request = UpgradeRequestData(link.Mode == COMM_SERIAL ? link.BaudRate : kLoaderBaudRate);
@@ -347,7 +348,7 @@ int CCore::SendUpgrade2(const tagGlobalInfo& block, const LinkSettings& link)
         OpenSession(link, session);
         session.replyReceived = 0;
         ImageLoad load = loadImageFor(block);
-        if (const int refused = refuseBadImage(session, load, kFirmwareCommand))
+        if (const int refused = refuseBadImage(session, load))
             return refused;
         session.request = std::move(load.image);
         return session.sendRequest(kFirmwareCommand, REPLY_ACK_EACH | REPLY_ACK_LAST);

@@ -120,9 +120,9 @@ bool hasBorder(const tagItemData* node)
 }
 
 // How the screen's LEDs show a border's colours.
-sorvane::render::LedQuantiser ledQuantiser(const tagItemData* screen, bool swapRedGreen)
+sorvane::render::LedQuantiser ledQuantiser(const tagItemData* screen, bool swapRedGreen, std::uint32_t threshold)
 {
-    const ChannelThresholds t = ThresholdsFor(LookupWorkMode(screen->Global.Type).ColourCount, ColourThreshold());
+    const ChannelThresholds t = ThresholdsFor(LookupWorkMode(screen->Global.Type).ColourCount, threshold);
     sorvane::render::LedQuantiser q;
     q.Red = static_cast<int>(t.Red);
     q.Green = static_cast<int>(t.Green);
@@ -165,6 +165,10 @@ struct Ctx {
     int screenH = 0;
     std::uint16_t mode = 0, scan = 0;
     bool swap = false;
+    // Settings taken once at the start: a change meanwhile reaches the next
+    // compile, never half of this one or the key of what it keeps.
+    std::uint32_t threshold = 128;
+    int lang = 0;
     tagItemData* global = nullptr;   // the first scene when it is the global scene
     Result* out = nullptr;   // what the compile makes; every node numbered
     // Every node's by its number, filled before any page is drawn; a kept
@@ -183,7 +187,9 @@ QImage pictureOf(const Ctx& c, const tagItemData* item);
 
 LedModeParams params(const Ctx& c, unsigned width, bool positive)
 {
-    return MakeLedModeParams(c.mode, c.scan, c.swap, width, positive);
+    LedModeParams p = MakeLedModeParams(c.mode, c.scan, c.swap, width, positive);
+    p.Threshold = c.threshold;
+    return p;
 }
 
 // Pages of one node: each appends one page, converted from the work bitmap
@@ -886,8 +892,8 @@ Bytes commonKey(const Ctx& c)
     appendValue<std::uint16_t>(k, c.screen->Global.Width);
     appendValue<std::uint16_t>(k, c.screen->Global.Height);
     appendValue<std::uint8_t>(k, c.swap ? 1 : 0);
-    appendValue<std::uint32_t>(k, ColourThreshold());
-    appendValue<std::int32_t>(k, CurrentLanguage());
+    appendValue<std::uint32_t>(k, c.threshold);
+    appendValue<std::int32_t>(k, c.lang);
     return k;
 }
 
@@ -1284,6 +1290,8 @@ bool makeContext(tagItemData* node, std::optional<bool> swapRedGreen, Ctx& c)
     c.mode = g.Type;
     c.scan = g.ScanMode;
     c.swap = swapRedGreen.value_or(g.SwapRedGreen != 0);
+    c.threshold = ColourThreshold();
+    c.lang = CurrentLanguage();
     c.screenH = g.Height;
     if (IsGlobalSceneNode(c.screen->FirstChild))
         c.global = c.screen->FirstChild;
@@ -1397,7 +1405,7 @@ std::vector<std::uint8_t> itemHeader(const Ctx& c, tagItemData* item)
 // Schedules, borders and item headers.
 void buildDeviceRecords(const Ctx& c)
 {
-    const sorvane::render::LedQuantiser leds = ledQuantiser(c.screen, c.swap);
+    const sorvane::render::LedQuantiser leds = ledQuantiser(c.screen, c.swap, c.threshold);
     forEachChild(c.screen, [&](tagItemData* scene) {
         auto& devices = slotOf(c, scene, slot::SceneDevices);
         if (scene->Scene.Schedule != 0)

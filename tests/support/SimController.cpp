@@ -475,19 +475,27 @@ void TcpPeer::session(int fd)
             block = Block{h, {}};
         }
         block.data.insert(block.data.end(), frame.begin() + kFrameHeaderSize, frame.end());
+        const int chunk = static_cast<int>(h.offset / kChunkSize);
+        if (chunk == f.lateAck && !f.silent)
+            std::this_thread::sleep_for(std::chrono::milliseconds(f.lateAckMs));
         if (!h.lastChunk) {
-            if (f.silent)
+            if (f.silent || chunk == f.missAck)
                 continue;
             if (h.offset == 0 && f.statusAfterFirst >= 0)
                 writeAll(fd, Bytes{static_cast<std::uint8_t>(f.statusAfterFirst)});
             else
-                writeAll(fd, Bytes{static_cast<std::uint8_t>(f.garble ? 'B' : kAckByte)});
+                writeAll(fd, Bytes(f.ackTwice ? 2 : 1, static_cast<std::uint8_t>(f.garble ? 'B' : kAckByte)));
             continue;
         }
         if (h.offset == 0 && f.statusAfterFirst >= 0 && !f.silent)
             writeAll(fd, Bytes{static_cast<std::uint8_t>(f.statusAfterFirst)});
         const Reply reply = m_controller.receive(block);
-        writeAll(fd, streamReply(block, reply));
+        if (chunk == f.missAck)
+            continue;
+        if (f.finalByte >= 0 && !f.silent)
+            writeAll(fd, Bytes{static_cast<std::uint8_t>(f.finalByte)});
+        else
+            writeAll(fd, streamReply(block, reply));
     }
 }
 
@@ -654,10 +662,11 @@ EthernetPeer::~EthernetPeer()
         ::close(m_fd);
 }
 
-void EthernetPeer::sendFrame(const std::uint8_t* to, std::uint8_t kind, const Bytes& payload, std::uint32_t index)
+void EthernetPeer::sendFrame(const std::uint8_t* to, std::uint8_t kind, const Bytes& payload, std::uint32_t index,
+                             const std::uint8_t* from)
 {
     Bytes frame(kLinkHeaderSize);
-    WriteLinkHeader(frame.data(), to, m_mac, kind, static_cast<std::uint16_t>(payload.size()), index);
+    WriteLinkHeader(frame.data(), to, from ? from : m_mac, kind, static_cast<std::uint16_t>(payload.size()), index);
     frame.insert(frame.end(), payload.begin(), payload.end());
     // Ethernet frames are at least 60 bytes on the wire.
     if (frame.size() < 60)
@@ -670,11 +679,26 @@ void EthernetPeer::sendFrame(const std::uint8_t* to, std::uint8_t kind, const By
     ::sendto(m_fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr*>(&at), sizeof at);
 }
 
+void EthernetPeer::answerChunk(const Faults& f, int chunk, const std::uint8_t* to, std::uint8_t kind,
+                               const Bytes& payload, std::uint32_t index, int times)
+{
+    if (f.silent || chunk == f.missAck)
+        return;
+    if (chunk == f.lateAck)
+        std::this_thread::sleep_for(std::chrono::milliseconds(f.lateAckMs));
+    std::uint8_t stranger[6];
+    std::memcpy(stranger, m_mac, 6);
+    stranger[5] ^= 0x5A;
+    for (int i = 0; i < times * (f.ackTwice ? 2 : 1); ++i)
+        sendFrame(to, kind, payload, index, chunk == f.strangerAck ? stranger : nullptr);
+}
+
 void EthernetPeer::serve()
 {
     Block block;
     std::size_t expected = 0;
     bool inBlock = false;
+    int chunk = 0;   // of the block under way
     while (!m_stop && waitReadable(m_fd, m_wakeFd[0])) {
         std::uint8_t buf[2048];
         sockaddr_ll from{};
@@ -702,16 +726,18 @@ void EthernetPeer::serve()
             expected = h.length;
             inBlock = true;
             first = true;
+            chunk = 0;
         } else {
             block.data.insert(block.data.end(), payload, payload + payloadLength);
+            ++chunk;
         }
         const Faults f = m_controller.faults();
         const bool last = block.data.size() >= expected;
         if (first && f.statusAfterFirst >= 0 && !f.silent)
             sendFrame(sender, kKindRequest, Bytes{static_cast<std::uint8_t>(f.statusAfterFirst)}, index);
         if (!last) {
-            if (!f.silent && !(first && f.statusAfterFirst >= 0))
-                sendFrame(sender, kKindAck, Bytes{}, index);
+            if (!(first && f.statusAfterFirst >= 0))
+                answerChunk(f, chunk, sender, kKindAck, Bytes{}, index);
             continue;
         }
         inBlock = false;
@@ -721,12 +747,14 @@ void EthernetPeer::serve()
             continue;
         if (f.lateMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(f.lateMs));
-        for (int i = 0; i <= f.repeatLast; ++i) {
-            if (reply.kind == Reply::Ack)
-                sendFrame(sender, kKindRequest, Bytes{static_cast<std::uint8_t>(f.garble ? 'B' : kAckByte)}, index);
-            else
-                sendFrame(sender, kKindRequest, m_controller.frameBytes(block, reply), index);
-        }
+        if (f.finalByte >= 0)
+            answerChunk(f, chunk, sender, kKindRequest, Bytes{static_cast<std::uint8_t>(f.finalByte)}, index);
+        else if (reply.kind == Reply::Ack)
+            answerChunk(f, chunk, sender, kKindRequest, Bytes{static_cast<std::uint8_t>(f.garble ? 'B' : kAckByte)},
+                        index, f.repeatLast + 1);
+        else
+            answerChunk(f, chunk, sender, kKindRequest, m_controller.frameBytes(block, reply), index,
+                        f.repeatLast + 1);
     }
 }
 

@@ -60,6 +60,15 @@ struct Faults {
     int otherCommandFirst = -1;    // a reply frame of this command (data 0xEE...) goes first
     bool staleFirst = false;       // a reply frame to an earlier request (same command, data 0xEE...) goes first
     int repeatLast = 0;            // raw Ethernet: a block's final reply goes out this many more times
+    // Answers of one chunk of a block (its number in the block, from 0; TCP
+    // frames, raw-Ethernet packets): the acknowledgement, or the final reply
+    // of the last chunk.
+    bool ackTwice = false;         // every acknowledgement goes out twice ("AA" in one write on TCP)
+    int missAck = -1;              // this chunk is never answered
+    int lateAck = -1;              // this chunk is answered lateAckMs (real) late
+    int lateAckMs = 0;
+    int strangerAck = -1;          // raw Ethernet: this chunk is answered from another address
+    int finalByte = -1;            // the last chunk is answered by this byte instead of the acknowledgement
 };
 
 class SimController {
@@ -218,7 +227,11 @@ public:
 
 private:
     void serve() override;
-    void sendFrame(const std::uint8_t* to, std::uint8_t kind, const Bytes& payload, std::uint32_t index);
+    void sendFrame(const std::uint8_t* to, std::uint8_t kind, const Bytes& payload, std::uint32_t index,
+                   const std::uint8_t* from = nullptr);
+    // The answer to chunk `chunk` of a block, as the faults shape it.
+    void answerChunk(const Faults& f, int chunk, const std::uint8_t* to, std::uint8_t kind, const Bytes& payload,
+                     std::uint32_t index, int times = 1);
     int m_fd = -1;
     int m_ifindex = 0;
     std::uint8_t m_mac[6] = {};

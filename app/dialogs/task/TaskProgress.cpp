@@ -189,7 +189,7 @@ CommReport ReportFrom(const spine::CoreEvent& e, const CCore* core)
         r.networkPort = c.port;
         return r;
     }
-    if (e.event == CBE_OPEN_FAILED || e.event == CBE_HOST_FAILED || e.event == CBE_PORT_LOST)
+    if (spine::reportNamesSomething(e.cmd, e.event))
         r.text = e.text.left(kMaxWide);
     else
         r.number = e.value;
@@ -252,7 +252,14 @@ ProgressAction ProgressFor(const CommReport& r, bool cancelled, bool linkShown)
         if (r.cmd == CBC_PROBE)
             setStatus(a, format(spine::kStrNoControllerAt, QString::number(r.number)));
         else
-            setStatus(a, spine::kStrNoReply);
+            setStatus(a, r.text.isEmpty() ? platform::langString(spine::kStrNoReply) : format(spine::kStrNoReplyOn, r.text));
+        break;
+    case CBE_NO_LINK:
+        setStatus(a, spine::kStrNoLink);
+        break;
+    case CBE_BAD_IMAGE:
+    case CBE_UNREADABLE_IMAGE:
+        setStatus(a, format(spine::badImageText(r.event), r.text));
         break;
     case CBE_DEVICE_ERROR:
         setStatus(a, kDeviceError);

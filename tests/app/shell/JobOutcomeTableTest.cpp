@@ -97,7 +97,7 @@ const std::vector<unsigned> kSuccessIds{44000, 44001, 44002, 44003, 44005, 44012
                                         44019, 44024, 44503, 44504, 48163, 48276, 48278};
 const std::vector<unsigned> kFailureIds{44007, 44008, 44009, 44010, 44014, 44016, 44022, 44023, 44026, 44027, 44035,
                                         44500, 44501, 44502, 46007, 46008, 46009, 48164, 48277, 48279, 48340,
-                                        48341, 48342, 57357, 63000, 63031};
+                                        48341, 48342, 57357, 63000, 63031, 63340, 63341, 63342, 63343, 63344};
 
 // The document import's own refusals, which no pack holds yet.
 const char* const kFailureLiterals[] = {"The file name is not valid.", "The document cannot be opened."};

@@ -266,7 +266,7 @@ TEST(SendRoad, ASilentControllerLeavesTheNoReplyText)
     QString finalText;
     TaskWatch watch(closeAfterFailure(finalText));
     clickSend(h);
-    EXPECT_EQ(finalText, S(44008));
+    EXPECT_EQ(finalText, S(63340).arg(QStringLiteral("127.0.0.1:%1").arg(peer.port())));
     EXPECT_FALSE(controller.blocks().empty());
 }
 

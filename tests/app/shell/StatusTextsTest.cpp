@@ -21,9 +21,9 @@ public:
     {
         for (unsigned id : {44000u, 44001u, 44002u, 44003u, 44004u, 44005u, 44007u, 44008u, 44009u, 44011u, 44012u,
                             44013u, 44014u, 44017u, 44018u, 44019u, 44022u, 44026u, 44027u, 44501u, 44502u, 44503u, 44504u,
-                            44506u})
+                            44506u, 63341u, 63344u})
             platform::setLangString(id, QString::number(id));
-        for (unsigned id : {44006u, 44010u, 44015u, 44016u, 44023u, 44028u, 44500u})
+        for (unsigned id : {44006u, 44010u, 44015u, 44016u, 44023u, 44028u, 44500u, 63031u, 63340u, 63342u, 63343u})
             platform::setLangString(id, QString::number(id) + QStringLiteral(":%1"));
     }
     ~NumberedStrings() { platform::clearLangPack(); }
@@ -83,6 +83,10 @@ TEST(StatusTexts, CommunicationProgressFollowsTheTableRowByRow)
         {1, CBE_PORT_LOST, 0, QStringLiteral("/dev/ttyUSB0"), 1, "44028:/dev/ttyUSB0"},
         {17, CBE_ANSWER_REFUSED, 0, {}, 1, "44027"},
         {16, CBE_NO_REPLY, 0, {}, 1, "44008"},
+        {16, CBE_NO_REPLY, 0, QStringLiteral("/dev/ttyS0"), 1, "63340:/dev/ttyS0"},
+        {4, CBE_NO_LINK, 0, {}, 1, "63341"},
+        {CBC_FIRMWARE_IMAGE, CBE_BAD_IMAGE, 0, QStringLiteral("/x/fw.hex"), 1, "63342:/x/fw.hex"},
+        {CBC_FIRMWARE_IMAGE, CBE_UNREADABLE_IMAGE, 0, QStringLiteral("/x/fw"), 1, "63343:/x/fw"},
         {1, CBE_NO_REPLY, 0, {}, 0, ""},
         {21, CBE_NO_REPLY, 9, {}, 1, "44016:9"},
         {225, CBE_NO_REPLY, 0, {}, 1, "44014"},
@@ -117,6 +121,9 @@ TEST(StatusTexts, FileProgressFollowsTheTableAndAnEmptyPathShowsNothing)
         {1, 10, 0, {}, 0, ""},
         {1, 13, 0, {}, 0, ""},
         {1, 14, 0, {}, 0, ""},
+        // The USB export's own refusals: the picture that cannot be drawn, a compile that failed.
+        {CBC_PICTURE_FILE, 1, 0, QStringLiteral("photo"), 2, "63031:photo"},
+        {4, 15, 0, {}, 2, "63344"},
     };
     for (const CommRow& r : rows) {
         const StatusText got = shell::fileStatusText(ev(r.cmd, r.event, r.value, r.text));

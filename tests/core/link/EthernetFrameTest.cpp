@@ -21,10 +21,10 @@ const std::uint8_t kStranger[6] = {0x02, 0x10, 0x20, 0x30, 0x40, 0x51};
 const std::uint8_t kUs[6] = {0x02, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE};
 const std::uint8_t kEveryone[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-Bytes linkFrame(const std::uint8_t src[6], std::uint8_t kind, const Bytes& payload)
+Bytes linkFrame(const std::uint8_t src[6], std::uint8_t kind, const Bytes& payload, std::uint32_t index = 0)
 {
     Bytes b(kLinkHeaderSize);
-    WriteLinkHeader(b.data(), kUs, src, kind, static_cast<std::uint16_t>(payload.size()), 0);
+    WriteLinkHeader(b.data(), kUs, src, kind, static_cast<std::uint16_t>(payload.size()), index);
     b.insert(b.end(), payload.begin(), payload.end());
     return b;
 }
@@ -128,9 +128,11 @@ TEST(EthernetFrame, FramesOfAnotherSenderKindCommandOrScreenAreSkipped)
     EXPECT_FALSE(judge(EthernetWait::Reply, replyFrame(kController, 0x2A, 3, 5, 5, kKindStream), f).done);
     EXPECT_FALSE(judge(EthernetWait::Reply, replyFrame(kController, 0x2A, 3, 5, 5, kKindAck), f).done);
 
-    // The last ack is 0x11 or the ack byte and nothing else.
-    for (std::uint8_t byte : {std::uint8_t(0x00), std::uint8_t(0x10), std::uint8_t(0x42), std::uint8_t(0xE1)})
+    // The last ack is 0x11 or the ack byte, or a refusal in its place; nothing else.
+    for (std::uint8_t byte : {std::uint8_t(0x00), std::uint8_t(0x10), std::uint8_t(0x42), std::uint8_t(0xF0)})
         EXPECT_FALSE(judge(EthernetWait::AckLast, linkFrame(kController, kKindRequest, {byte}), f).done);
+    expectDone(judge(EthernetWait::AckLast, linkFrame(kController, kKindRequest, {0xE5}), f), COMM_E_REFUSED);
+    expectDone(judge(EthernetWait::AckLast, linkFrame(kController, kKindStream, {0xE1}), f), COMM_E_DEVICE);
 
     // A reply to another command, and a frame without the magic.
     EXPECT_FALSE(judge(EthernetWait::Reply, replyFrame(kController, 0x2B, 3, 5, 5), f).done);
@@ -221,4 +223,22 @@ TEST(EthernetFrame, ReplyDataIsClippedToTheFrameAndTheCapacity)
         expectReply(v, c.expected);
         EXPECT_LE(v.dataOffset + v.dataLength, frame.size());
     }
+}
+
+// An acknowledgement carries back the index of the packet it answers: one
+// of an earlier packet (sent twice, or late) or of a later one is never the
+// answer to the packet awaited, whatever it says.
+TEST(EthernetFrame, AnAcknowledgementAnswersOnlyThePacketWhoseIndexItCarries)
+{
+    EthernetFilter f = filterFor(kController);
+    f.packetIndex = 5;
+    for (const std::uint32_t index : {0u, 4u, 5u, 6u, 0x105u}) {
+        const bool ours = index == 5;
+        EXPECT_EQ(judge(EthernetWait::Ack, linkFrame(kController, kKindAck, {}, index), f).done, ours) << index;
+        for (const std::uint8_t byte : {std::uint8_t(0x11), kAckByte, std::uint8_t(0xE5)})
+            EXPECT_EQ(judge(EthernetWait::AckLast, linkFrame(kController, kKindRequest, {byte}, index), f).done, ours)
+                << index;
+    }
+    // A frame too short to carry its index answers no packet.
+    EXPECT_FALSE(judge(EthernetWait::Ack, linkFrame(kController, kKindAck, {}, 5), f, kEthPayload - 1).done);
 }

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <termios.h>
@@ -352,7 +353,7 @@ std::vector<FaultCase> faultCases()
     garble.garble = true;
     return {
         {"silent frame", silent, 19, REPLY_FRAME, COMM_E_NO_REPLY, CBE_NO_REPLY},
-        {"silent ack", silent, 1, REPLY_ACK_LAST, COMM_E_REFUSED, CBE_REFUSED},
+        {"silent ack", silent, 1, REPLY_ACK_LAST, COMM_E_NO_REPLY, CBE_NO_REPLY},
         {"refused frame", refuse, 19, REPLY_FRAME, COMM_E_REFUSED, CBE_REFUSED},
         {"refused status", refuse, 1, REPLY_STATUS_FIRST, COMM_E_REFUSED, CBE_REFUSED},
         {"device error", device, 1, REPLY_STATUS_FIRST, COMM_E_DEVICE, CBE_DEVICE_ERROR},
@@ -383,6 +384,11 @@ TEST_F(Links, FailuresEndWithTheirResultAndEventOnSerialAndTcp)
             const Pairs events = Recorder::pairs();
             ASSERT_FALSE(events.empty());
             EXPECT_EQ(events.back(), std::make_pair(c.event, std::uintptr_t(0))) << c.name;
+            // Silence names where nothing answered.
+            if (c.event == CBE_NO_REPLY && c.faults.silent) {
+                EXPECT_EQ(Recorder::events().back().text, link == 0 ? QString::fromStdString(pty.slavePath())
+                                                                    : QStringLiteral("127.0.0.1:%1").arg(tcp.port()));
+            }
             EXPECT_EQ(std::count_if(events.begin(), events.end(), [](auto& e) { return e.first == CBE_DONE; }), 0);
         }
     }
@@ -507,6 +513,27 @@ TEST_F(Links, MissingDevicesAreOpenFailures)
     EXPECT_EQ(Recorder::events()[0].event, unsigned(CBE_OPEN_FAILED));
     EXPECT_EQ(Recorder::events()[0].text, QStringLiteral("ttyTavreloMissing"));
 
+    // A link mode that names no link: said, not left at 0 % with no word.
+    Recorder::clear();
+    auto none = [](CommSession& s) {
+        LinkTarget t;
+        t.mode = 0x7FFFFFFF;
+        BindCommSession(s, t);
+    };
+    EXPECT_EQ(sendBlock(none, 1, pattern(4), REPLY_ACK_LAST), COMM_E_OPEN);
+    EXPECT_EQ(Recorder::pairs(), (Pairs{{CBE_NO_LINK, 0}}));
+    CCore core;
+    tagItemData* screen = core.AddItem(IT_SCREEN, u"s", nullptr, nullptr);
+    tagItemData* item = core.AddItem(IT_SINGLELINE, u"t", core.AddItem(IT_WND_TEXT, u"w", core.AddItem(IT_SCENE, u"c", screen, nullptr), nullptr), nullptr);
+    ASSERT_NE(item, nullptr);
+    LinkSettings bad = CCore::GetOwnLink(screen);
+    bad.Mode = 0x7FFFFFFF;
+    core.SetCommCallBack(&Recorder::callback);
+    Recorder::clear();
+    EXPECT_LT(core.SendPrograms(screen, bad), 0);
+    ASSERT_FALSE(Recorder::pairs().empty());
+    EXPECT_EQ(Recorder::pairs().back(), std::make_pair(unsigned(CBE_NO_LINK), std::uintptr_t(0)));
+
     Recorder::clear();
     auto adapter = [](CommSession& s) { SetCommSessionEthernet(s, QByteArray("tavrelo-none0"), nullptr); };
     EXPECT_EQ(sendBlock(adapter, 1, pattern(4), 0), COMM_E_OPEN);
@@ -574,8 +601,9 @@ public:
 TEST_F(Links, AFailedWriteEndsAtOnceAndNeverAsSuccess)
 {
     platform::ScopedClockScale real(1);
+    // The controller took nothing: it did not answer, and refused nothing.
     const std::pair<std::uint32_t, int> cases[] = {
-        {0, COMM_E_REFUSED}, {REPLY_STATUS_FIRST, COMM_E_REFUSED}, {REPLY_ACK_LAST, COMM_E_REFUSED},
+        {0, COMM_E_NO_REPLY}, {REPLY_STATUS_FIRST, COMM_E_NO_REPLY}, {REPLY_ACK_LAST, COMM_E_NO_REPLY},
         {REPLY_FRAME, COMM_E_NO_REPLY}, {REPLY_ONE_BYTE, COMM_E_NO_REPLY}};
     for (const auto& [flags, expected] : cases) {
         CommSession s;
@@ -620,8 +648,7 @@ TEST_F(Links, RawEthernetFailuresEndWithTheirResultAndEvent)
             const platform::ScopedClockScale scale(waitDivisor(c));
             controller.setFaults(c.faults);
             Recorder::clear();
-            const int expected = std::string(c.name) == "silent ack" ? COMM_E_NO_REPLY : c.result;
-            EXPECT_EQ(sendBlock(bind, c.cmd, pattern(4), c.flags), expected) << c.name;
+            EXPECT_EQ(sendBlock(bind, c.cmd, pattern(4), c.flags), c.result) << c.name;
             ASSERT_FALSE(Recorder::pairs().empty());
             EXPECT_NE(Recorder::pairs().back().first, unsigned(CBE_DONE)) << c.name;
             // The simulated controller answers a block it refused by its
@@ -687,4 +714,88 @@ TEST(SimControllerKeeps, TheNewestBlocksWithinItsBoundAndCountsEveryOne)
     controller.clearRecords();
     EXPECT_TRUE(controller.blocks().empty());
     EXPECT_FALSE(controller.waitForBlocks(1, 0));
+}
+
+namespace {
+
+// How a controller answers one chunk of a block; `chunk` is the chunk it
+// happens to.
+struct AnswerPattern {
+    const char* name;
+    void (*apply)(sim::Faults&, int chunk);
+    bool ethernetOnly;
+    bool lastOnly;
+    int result;   // 0: the whole block is taken
+};
+
+const AnswerPattern kAnswerPatterns[] = {
+    {"every answer doubled", [](sim::Faults& f, int) { f.ackTwice = true; }, false, false, 0},
+    {"doubled, this one missing", [](sim::Faults& f, int k) { f.ackTwice = true; f.missAck = k; }, false, false,
+     COMM_E_NO_REPLY},
+    {"missing", [](sim::Faults& f, int k) { f.missAck = k; }, false, false, COMM_E_NO_REPLY},
+    {"late", [](sim::Faults& f, int k) { f.lateAck = k; f.lateAckMs = 300; }, false, false, COMM_E_NO_REPLY},
+    {"from another address", [](sim::Faults& f, int k) { f.strangerAck = k; }, true, false, COMM_E_NO_REPLY},
+    {"refused at the end", [](sim::Faults& f, int) { f.finalByte = 0xE5; }, true, true, COMM_E_REFUSED},
+};
+
+// Runs every pattern on every chunk of a three-chunk block through `send`.
+void checkAnswerPatterns(sim::SimController& controller, bool ethernet, const std::function<int()>& send,
+                         const QString& linkName)
+{
+    constexpr int kChunks = 3;   // 1200 bytes: three TCP frames, three raw-Ethernet packets
+    for (const AnswerPattern& p : kAnswerPatterns) {
+        if (p.ethernetOnly && !ethernet)
+            continue;
+        for (int k = p.lastOnly ? kChunks - 1 : 0; k < kChunks; ++k) {
+            SCOPED_TRACE(testing::Message() << p.name << ", chunk " << k);
+            sim::Faults f;
+            p.apply(f, k);
+            controller.setFaults(f);
+            Recorder::clear();
+            const int rc = send();
+            // Taken only when every chunk had its own answer.
+            EXPECT_EQ(rc, p.result == 0 ? 1200 : p.result);
+            const std::vector<Event> events = Recorder::events();
+            ASSERT_FALSE(events.empty());
+            if (p.result == COMM_E_NO_REPLY) {
+                EXPECT_EQ(events.back().event, unsigned(CBE_NO_REPLY));
+                EXPECT_EQ(events.back().text, linkName);   // where nothing answered
+            }
+            if (p.result == COMM_E_REFUSED) {
+                EXPECT_EQ(events.back().event, unsigned(CBE_REFUSED));
+            }
+            // Late answers are not left for the next block to take.
+            std::this_thread::sleep_for(std::chrono::milliseconds(f.lateAckMs ? 350 : 20));
+        }
+    }
+    controller.setFaults({});
+}
+
+}  // namespace
+
+// A chunk is counted as taken only on its own answer: a doubled, late or
+// missing answer, or one from another address, never makes a chunk nobody
+// answered a success.
+TEST_F(Links, EveryChunkCountedAsTakenWasAnsweredOverTcp)
+{
+    const platform::ScopedClockScale faster(50);
+    sim::SimController controller;
+    sim::TcpPeer tcp(controller);
+    checkAnswerPatterns(controller, false, [&] { return sendBlock(tcpTo(tcp.port()), 1, pattern(1200), REPLY_ACK_LAST); },
+                        QStringLiteral("127.0.0.1:%1").arg(tcp.port()));
+}
+
+TEST_F(Links, EveryPacketCountedAsTakenWasAnsweredOverRawEthernet)
+{
+    const bool ran = sim::RunInNetworkNamespace([&] {
+        const platform::ScopedClockScale faster(50);
+        sim::SimController controller;
+        sim::EthernetPeer peer(controller, "tvsim");
+        ASSERT_TRUE(peer.ok());
+        auto bind = [&](CommSession& s) { SetCommSessionEthernet(s, QByteArray("tvcore"), peer.mac()); };
+        checkAnswerPatterns(controller, true, [&] { return sendBlock(bind, 1, pattern(1200), REPLY_ACK_LAST); },
+                            QStringLiteral("tvcore"));
+    });
+    if (!ran)
+        GTEST_SKIP() << "raw Ethernet needs root to build a network namespace";
 }

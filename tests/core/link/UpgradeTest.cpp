@@ -204,58 +204,66 @@ TEST_F(Upgrade, NoImageOrADamagedImageSendsNothingAtAll)
 
     // The controller is never put into its loader without an image to load,
     // and the upgrade says where the image was looked for. An update.dat that
-    // is a link to itself is there but cannot be read: each command says it
-    // could not open that path.
+    // is a link to itself is there but cannot be read: each command names it
+    // as a file that cannot be read, which the controller did not refuse.
     const QString expected = FirmwareOverridePath(folder.path());
     for (bool loop : {false, true}) {
         SCOPED_TRACE(loop);
         if (loop)
             ASSERT_TRUE(QFile::link(expected, expected));
         Recorder::clear();
-        EXPECT_EQ(core->SendUpgrade(screen), COMM_E_OPEN);
-        EXPECT_EQ(core->SendUpgrade2(screen), COMM_E_OPEN);
+        EXPECT_EQ(core->SendUpgrade(screen), loop ? COMM_E_BAD_IMAGE : COMM_E_OPEN);
+        EXPECT_EQ(core->SendUpgrade2(screen), loop ? COMM_E_BAD_IMAGE : COMM_E_OPEN);
         const auto events = Recorder::events();
         ASSERT_EQ(events.size(), 2u);
-        const unsigned commands[2] = {loop ? 224u : unsigned(CBC_FIRMWARE_IMAGE),
-                                      loop ? 24u : unsigned(CBC_FIRMWARE_IMAGE)};
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            EXPECT_EQ(events[i].cmd, commands[i]);
-            EXPECT_EQ(events[i].event, unsigned(CBE_OPEN_FAILED));
-            EXPECT_EQ(events[i].text, expected);
+        for (const auto& e : events) {
+            EXPECT_EQ(e.cmd, unsigned(CBC_FIRMWARE_IMAGE));
+            EXPECT_EQ(e.event, loop ? unsigned(CBE_UNREADABLE_IMAGE) : unsigned(CBE_OPEN_FAILED));
+            EXPECT_EQ(e.text, expected);
         }
         EXPECT_TRUE(controller.blocks().empty());
     }
     QFile::remove(expected);
-    Recorder::clear();
 
-    // The second record claims 9 bytes where 2 remain.
-    writeImage("0001AA0009BBCC");
-    EXPECT_EQ(core->SendUpgrade(screen), -4);
-    EXPECT_TRUE(controller.records().empty());
-    EXPECT_EQ(streamEvents(), (Pairs{{6, 0}}));
-    // As one block it is refused too, not sent and reported as sent.
-    Recorder::clear();
-    EXPECT_EQ(core->SendUpgrade2(screen), -4);
-    EXPECT_EQ(Recorder::pairs().back(), std::make_pair(unsigned(CBE_REFUSED), std::uintptr_t(0)));
-    // A last record cut short is as damaged as one in the middle.
-    writeImage("0001AA0003BBCC");
-    EXPECT_EQ(core->SendUpgrade(screen), -4);
-    EXPECT_EQ(core->SendUpgrade2(screen), -4);
-    EXPECT_TRUE(controller.blocks().empty());
-    EXPECT_TRUE(controller.records().empty());
-
-    // Texts that are not firmware text, and images without data: refused
-    // before anything goes out, so the controller never enters its loader.
-    for (const char* text : {"ZZZZ", "ZZZZ0000", "00000000", "0001A", "0001AG", "0001AA\r\n0001X9", "\r\n", ""}) {
+    // Damaged records (the second claims 9 bytes where 2 remain, a last one
+    // cut short), texts that are not firmware text and images without data:
+    // refused before anything goes out, so the controller never enters its
+    // loader, and said as a bad file, named, never as the controller's refusal.
+    for (const char* text : {"0001AA0009BBCC", "0001AA0003BBCC", "ZZZZ", "ZZZZ0000", "00000000", "0001A", "0001AG",
+                             "0001AA\r\n0001X9", "\r\n", ""}) {
         SCOPED_TRACE(text);
         writeImage(text);
         Recorder::clear();
-        EXPECT_EQ(core->SendUpgrade(screen), -4);
-        EXPECT_EQ(streamEvents(), (Pairs{{6, 0}}));
-        EXPECT_EQ(core->SendUpgrade2(screen), -4);
+        EXPECT_EQ(core->SendUpgrade(screen), COMM_E_BAD_IMAGE);
+        EXPECT_EQ(core->SendUpgrade2(screen), COMM_E_BAD_IMAGE);
+        const auto events = Recorder::events();
+        ASSERT_EQ(events.size(), 2u);
+        for (const auto& e : events) {
+            EXPECT_EQ(e.cmd, unsigned(CBC_FIRMWARE_IMAGE));
+            EXPECT_EQ(e.event, unsigned(CBE_BAD_IMAGE));
+            EXPECT_EQ(e.text, expected);
+        }
         EXPECT_TRUE(controller.blocks().empty());
         EXPECT_TRUE(controller.records().empty());
     }
+    QFile::remove(expected);
+
+    // A chosen file that proved no image is not taken again: the next
+    // upgrade asks for one afresh instead of refusing at once.
+    const QString chosen = folder.filePath(QStringLiteral("chosen.txt"));
+    {
+        QFile f(chosen);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ZZZZ");
+    }
+    CCore::SetFirmwareImageFile(reinterpret_cast<const char16_t*>(chosen.utf16()));
+    Recorder::clear();
+    EXPECT_EQ(core->SendUpgrade(screen), COMM_E_BAD_IMAGE);
+    EXPECT_EQ(Recorder::events().back().text, chosen);
+    Recorder::clear();
+    EXPECT_EQ(core->SendUpgrade(screen), COMM_E_OPEN);
+    EXPECT_EQ(Recorder::events().back().event, unsigned(CBE_OPEN_FAILED));
+    EXPECT_EQ(Recorder::events().back().text, expected);   // where an image is looked for
 
     EXPECT_EQ(core->SendUpgrade(nullptr), 0);
     EXPECT_EQ(core->SendUpgrade2(nullptr), 0);
@@ -286,14 +294,13 @@ TEST_F(Upgrade, AnUpdateDatThatIsNoFileIsNamedAsNotOpenedWithinASecond)
             },
             [&] { hostile.release(); }));
         // Said, and naming the file: the controller is never put into its loader.
-        EXPECT_EQ(streamed, -5);
-        EXPECT_EQ(block, -5);
+        EXPECT_EQ(streamed, COMM_E_BAD_IMAGE);
+        EXPECT_EQ(block, COMM_E_BAD_IMAGE);
         const auto events = Recorder::events();
         ASSERT_EQ(events.size(), 2u);
-        EXPECT_EQ(events[0].cmd, 224u);
-        EXPECT_EQ(events[1].cmd, 24u);
         for (const auto& e : events) {
-            EXPECT_EQ(e.event, unsigned(CBE_OPEN_FAILED));
+            EXPECT_EQ(e.cmd, unsigned(CBC_FIRMWARE_IMAGE));
+            EXPECT_EQ(e.event, unsigned(CBE_UNREADABLE_IMAGE));
             EXPECT_EQ(e.text, target);
         }
         EXPECT_TRUE(controller.blocks().empty());

@@ -7,6 +7,7 @@
 #include "core/link/FirmwareImage.h"
 #include "core/link/Frame.h"
 #include "core/api/Core.h"
+#include "core/api/TypeRecords.h"
 #include "core/model/ItemData.h"
 #include "platform/OperatorFile.h"
 
@@ -175,6 +176,9 @@ TEST_F(UsbExport, AFailedCompileLeavesTheOldFile)
     // The compile's 10, the hardware block's 0: still combined, but nothing replaced.
     EXPECT_EQ(core.SaveAsUSBFile(screen, wpath(), 0x03, 0), 10);
     EXPECT_EQ(fileBytes(target), old);
+    // Said, as the first thing that went wrong.
+    ASSERT_FALSE(g_events.empty());
+    EXPECT_EQ(g_events.front(), std::make_pair(unsigned(TOS_PAGEMAP), unsigned(UFE_NOT_COMPILED)));
     EXPECT_EQ(core.SaveAsUSBFile(screen, wpath()), 1);
     EXPECT_EQ(fileBytes(target), old);
     EXPECT_EQ(stickFiles(), QStringList{QStringLiteral("program.dat")});
@@ -354,4 +358,81 @@ TEST_F(UsbExport, TheNextExportRemovesThePartsOfAKilledOne)
     EXPECT_EQ(after, (QStringList{"other.dat.part-abcdef", "program.dat", "program.dat.part-Live01",
                                   "program.dat.part-notours"}));
     EXPECT_EQ(frames(fileBytes(target)).size(), 5u);
+}
+
+// A picture that cannot be drawn refuses the export, and the refusal names
+// the item (the file callback's event 1 under the picture's pseudo command).
+TEST_F(UsbExport, APictureThatCannotBeDrawnIsNamedAndTheOldFileKept)
+{
+    tagItemData* picture = core.AddItem(IT_IMAGE, u"photo", screen->FirstChild->FirstChild, nullptr);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(picture->Item.TypeRecord->set(records::picture::Path, QStringLiteral("/dev/zero")));
+    static QString named;
+    core.SetFileCallBack([](unsigned cmd, unsigned event, std::uintptr_t value) {
+        g_events.emplace_back(cmd, event);
+        if (cmd == CBC_PICTURE_FILE)
+            named = DecodeCallback(CallbackSource::File, cmd, event, value).text;
+    });
+    for (const unsigned flags : {0x01u, 0x03u}) {
+        g_events.clear();
+        named.clear();
+        EXPECT_EQ(core.SaveAsUSBFile(screen, wpath(), flags, 0), 10);
+        ASSERT_FALSE(g_events.empty());
+        EXPECT_EQ(g_events.front(), std::make_pair(unsigned(CBC_PICTURE_FILE), unsigned(UFE_OPEN_FAILED)));
+        EXPECT_EQ(named, QStringLiteral("photo"));
+        EXPECT_EQ(fileBytes(target), old);
+    }
+}
+
+// A racing thread swaps pipes in at the export's name as fast as it can:
+// no export ever replaces one or reports success over one, and every pipe
+// the racer made is still there when it looks again.
+TEST_F(UsbExport, APipeSwappedInDuringTheExportIsNeverReplaced)
+{
+    const QByteArray path = QFile::encodeName(target);
+    const QByteArray fifo = QFile::encodeName(dir.filePath("stick/made.fifo"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> made{0}, lost{0};
+    std::thread racer([&] {
+        while (!stop) {
+            // A pipe made beside and renamed in replaces whatever is there,
+            // as another program would.
+            ::unlink(fifo.constData());
+            if (::mkfifo(fifo.constData(), 0644) != 0)
+                continue;
+            struct stat mine {};
+            ::lstat(fifo.constData(), &mine);
+            if (::rename(fifo.constData(), path.constData()) != 0)
+                continue;
+            ++made;
+            std::this_thread::yield();
+            // An export may have it moved aside for a moment: it must come back.
+            bool back = false;
+            for (int i = 0; i < 200 && !back; ++i) {
+                struct stat now {};
+                back = ::lstat(path.constData(), &now) == 0 && now.st_ino == mine.st_ino && S_ISFIFO(now.st_mode);
+                if (!back)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+            if (!back)
+                ++lost;
+            ::unlink(path.constData());
+            std::this_thread::yield();
+        }
+    });
+    int successes = 0;
+    for (int i = 0; i < 150; ++i) {
+        const int rc = core.SaveAsUSBFile(screen, wpath(), 0x02, 0);
+        if (rc == 0)
+            ++successes;
+        else   // a pipe there at the start, or at the end
+            EXPECT_TRUE(rc == 1 || rc == int(UFE_CLOSE_FAILED)) << rc;
+    }
+    stop = true;
+    racer.join();
+    EXPECT_EQ(lost.load(), 0) << "of " << made.load() << " pipes, with " << successes << " exports written";
+    EXPECT_GT(made.load(), 0);
+    // Nothing of the exports is left but, at most, the last one written.
+    for (const QString& name : stickFiles())
+        EXPECT_TRUE(name == QStringLiteral("program.dat")) << name.toStdString();
 }

@@ -21,6 +21,10 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <thread>
+
+#include <atomic>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -184,6 +188,38 @@ TEST_F(CompileReuse, AnUnchangedScreenIsTakenWholeAndAChangeDrawsOnlyWhatItTouch
         EXPECT_EQ(send(screen, c.swap).blocks, changed.blocks);
         EXPECT_EQ(unchanged.since().drawn, 0u);
         EXPECT_GT(unchanged.since().taken, 0u);
+    }
+}
+
+// The colour threshold changed while compiles run: each compile is wholly
+// one of the threshold it started with, and keeps nothing drawn at another
+// under its key, so the one after it is right too.
+TEST_F(CompileReuse, AThresholdChangedDuringACompileLeavesNoStalePart)
+{
+    SetColourThreshold(40);
+    const Blocks low = fresh();
+    SetColourThreshold(200);
+    const Blocks high = fresh();
+    ASSERT_NE(low, high);
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        for (std::uint32_t t = 40; !stop; t = t == 40 ? 200 : 40) {
+            SetColourThreshold(t);
+            std::this_thread::yield();
+        }
+    });
+    int mixed = 0;
+    for (int i = 0; i < 60; ++i) {
+        const Blocks got = send(screen).blocks;
+        mixed += got != low && got != high;
+    }
+    stop = true;
+    flipper.join();
+    EXPECT_EQ(mixed, 0);
+    // What is kept now gives a fresh compile's bytes at either threshold.
+    for (const std::uint32_t t : {40u, 200u}) {
+        SetColourThreshold(t);
+        EXPECT_EQ(send(screen).blocks, t == 40 ? low : high) << t;
     }
 }
 

@@ -564,22 +564,37 @@ TEST(TaskDlgSim, ScreenRequestsReachTheControllerAndEndTheRun)
     EXPECT_EQ(sim.screen->Global.HardwareId, 0x0A0Bu);
 }
 
-TEST(TaskDlgSim, ASilentControllerGivesTheNoReplyText)
+// A controller that reads and never answers, over TCP and over a
+// pseudo-terminal: it does not answer, named by its link; nothing refused.
+TEST(TaskDlgSim, ASilentControllerIsNamedAndNeverSaidToRefuse)
 {
     Texts texts;
+    texts.scope.setString(63340, QStringLiteral("s63340:%1"));
     SimScreen sim;
     sim::Faults silent;
     silent.silent = true;
     sim.controller.setFaults(silent);
-    CTaskDlg dlg(sim.core);
-    dlg.SetTask(TASK_SEND_PROGRAMS, sim.screen);
-    dlg.open();
-    ASSERT_TRUE(waitForFailureState(dlg, 8000));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(dlg.Result(), COMM_E_NO_REPLY);
-    EXPECT_EQ(status(dlg)->text(), "s44008");
-    EXPECT_FALSE(cancelLink(dlg)->isVisible());   // nothing left to cancel
-    dlg.reject();
+    sim::PtyPeer pty(sim.controller);
+    ASSERT_FALSE(pty.slavePath().empty());
+    for (const bool overPty : {false, true}) {
+        SCOPED_TRACE(overPty ? "pty" : "tcp");
+        QString where = QStringLiteral("127.0.0.1:%1").arg(sim.peer.port());
+        if (overPty) {
+            where = QString::fromStdString(pty.slavePath());
+            sim.core.AddUserSerialPort(reinterpret_cast<const char16_t*>(where.utf16()));
+            sim.screen->Global.CommType = COMM_SERIAL;
+            sim.screen->Global.SerialPort = static_cast<std::uint32_t>(sim.core.GetSerialPortNumber(where));
+        }
+        CTaskDlg dlg(sim.core);
+        dlg.SetTask(TASK_SEND_PROGRAMS, sim.screen);
+        dlg.open();
+        ASSERT_TRUE(waitForFailureState(dlg, 8000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dlg.Result(), COMM_E_NO_REPLY);
+        EXPECT_EQ(status(dlg)->text(), QStringLiteral("s63340:") + where);
+        EXPECT_FALSE(cancelLink(dlg)->isVisible());   // nothing left to cancel
+        dlg.reject();
+    }
 }
 
 // Forwards to the relay's callback, and makes every chunk of the program
@@ -648,7 +663,8 @@ TEST(TaskDlgSim, ScreenshotsRunningAndAfterAFailureInEachLanguage)
         failed.open();
         ASSERT_TRUE(waitForFailureState(failed, 8000));
         QCoreApplication::processEvents();
-        EXPECT_EQ(status(failed)->text(), platform::langString(44008));
+        EXPECT_EQ(status(failed)->text(),
+                  platform::langString(63340).arg(QStringLiteral("127.0.0.1:%1").arg(sim.peer.port())));
         EXPECT_FALSE(closeButton(failed)->text().isEmpty());
         EXPECT_TRUE(support::saveScreenshot(failed, "shell", QStringLiteral("task_failed_%1").arg(QString::fromLatin1(code))));
         failed.reject();

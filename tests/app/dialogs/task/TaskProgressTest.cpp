@@ -31,10 +31,10 @@ struct MarkedPack {
     {
         for (unsigned id = 44000; id <= 44027; ++id)
             scope.setString(id, QString::number(id));
-        for (unsigned id : {44006u, 44010u, 44016u, 44023u, 44028u, 48168u, 48273u})
+        for (unsigned id : {44006u, 44010u, 44016u, 44023u, 44028u, 48168u, 48273u, 63340u, 63342u, 63343u})
             scope.setString(id, QStringLiteral("%1:%2").arg(id).arg(QStringLiteral("%1")));
         scope.setString(48167, QStringLiteral("48167:%1@%2"));
-        for (unsigned id : {48169u, 57357u, 63000u})
+        for (unsigned id : {48169u, 57357u, 63000u, 63341u})
             scope.setString(id, QString::number(id));
     }
 };
@@ -73,6 +73,14 @@ TEST(TaskProgress, EventsShowTheirTexts)
     EXPECT_EQ(statusOf(ProgressFor(report(16, CBE_NO_REPLY), false, false)), "44008");
     // The program data is the last block: its silence must not leave "Sending..." up.
     EXPECT_EQ(statusOf(ProgressFor(report(1, CBE_NO_REPLY), false, false)), "44008");
+    // Silence names the link where the core names it; no link, and a
+    // firmware file that is none, are said as what they are.
+    EXPECT_EQ(statusOf(ProgressFor(report(1, CBE_NO_REPLY, 0, "/dev/ttyS0"), false, false)), "63340:/dev/ttyS0");
+    EXPECT_EQ(statusOf(ProgressFor(report(4, CBE_NO_LINK), false, false)), "63341");
+    EXPECT_EQ(statusOf(ProgressFor(report(CBC_FIRMWARE_IMAGE, CBE_BAD_IMAGE, 0, "/x/fw.hex"), false, false)),
+              "63342:/x/fw.hex");
+    EXPECT_EQ(statusOf(ProgressFor(report(CBC_FIRMWARE_IMAGE, CBE_UNREADABLE_IMAGE, 0, "/x/fw"), false, false)),
+              "63343:/x/fw");
     // A probe names the address.
     EXPECT_EQ(statusOf(ProgressFor(report(CBC_PROBE, CBE_NO_REPLY, 7), false, false)), "44016:7");
     EXPECT_EQ(statusOf(ProgressFor(report(1, CBE_DEVICE_ERROR), false, false)), "57357");
