@@ -9,6 +9,8 @@
 #include "app/dialogs/task/TaskDlg.h"
 #include "app/spine/WorkModeCaptions.h"
 #include "app/dialogs/device/UnitSpinEdit.h"
+#include "app/dialogs/device/WriteOutcome.h"
+#include "app/spine/NodeNotice.h"
 #include "core/api/Core.h"
 #include "core/api/Nodes.h"
 #include "core/api/ItemTypes.h"
@@ -40,8 +42,10 @@ constexpr unsigned IDL_ADDRESS = 6050, IDL_WIDTH = 6051, IDL_HEIGHT = 6052, IDL_
 } // namespace
 
 CSettingHW::CSettingHW(CCore& core, tagItemData* screen, QWidget* parent)
-    : QDialog(parent), m_core(core), m_screen(screen), m_frame(parent), m_kept(core, screen)
+    : QDialog(parent), m_core(core), m_screen(screen), m_frame(parent)
 {
+    if (m_screen)
+        m_block = m_screen->Global;
     withId(this, IDD);
     buildLayout();
     // Initial state of the dialog, before the screen is loaded.
@@ -241,16 +245,15 @@ void CSettingHW::LoadFromScreen()
 {
     if (!m_screen)
         return;
-    const tagGlobalInfo& g = m_screen->Global;
     // With no row selected the stored code stays; the list then shows none.
-    setValues(HwValuesFromScreen(g));
-    m_fastSerial->setVisible(g.CommType == COMM_SERIAL);
+    setValues(HwValuesFromScreen(m_block));
+    m_fastSerial->setVisible(m_block.CommType == COMM_SERIAL);
     ShowVersionInfo();
 }
 
 void CSettingHW::ShowVersionInfo()
 {
-    const tagGlobalInfo& g = m_screen->Global;
+    const tagGlobalInfo& g = m_block;
     const VersionTexts t =
         MakeVersionTexts(g.RemoteVersion, g.HardwareId, g.VersionWord, CCore::GetUpgradeVersion(g.HardwareId));
     m_version->setText(t.version);
@@ -287,8 +290,15 @@ void CSettingHW::OnBnClickedRead()
 {
     if (!m_screen)
         return;
-    if (!readFromController(m_core, this, frameTarget(), m_result, m_screen, &CCore::RetrieveHardwareInfo))
+    spine::StatusIdle::send(frameTarget());
+    m_result->clear();
+    // The controller it answers at now; what it says is held here until OK.
+    ControllerAnswer answer;
+    const TaskOutcome out = RunReadJob(m_core, this, CCore::GetOwnLinkTo(m_screen, m_block.ID),
+                                       &CCore::RetrieveHardwareInfo, answer);
+    if (!showReadOutcome(m_result, out, answer))
         return;
+    CCore::StoreAnswer(answer, m_block);
     LoadFromScreen();
 }
 
@@ -297,46 +307,58 @@ QString CSettingHW::resultText() const
     return m_result->text();
 }
 
+const tagGlobalInfo& CSettingHW::heldBlock() const
+{
+    return m_block;
+}
+
 void CSettingHW::OnBnClickedSend()
 {
     if (!m_screen)
         return;
-    const tagGlobalInfo old = m_screen->Global;
-    spine::writeScreenBlock(m_core, m_screen, [&] { StoreHwValues(values(), m_scan->maximum(), m_screen->Global); });
+    tagGlobalInfo next = m_block;
+    StoreHwValues(values(), m_scan->maximum(), next);
     // The controller still answers at the address it had before the change.
-    // The worker gets the block and link as values: it reaches no screen.
-    const std::optional<int> rc = writeToController(
-        m_core, this, m_result,
-        [block = m_screen->Global, link = CCore::GetOwnLinkTo(m_screen, old.ID)](CCore& c) {
+    // The job gets the block and the link as values: it reaches no screen.
+    m_result->clear();
+    const TaskOutcome out = RunTaskJob(
+        m_core, this, WriteJob([block = next, link = CCore::GetOwnLinkTo(m_screen, m_block.ID)](ControllerLink& c) {
             return c.SendHardwareInfo(block, link);
-        });
-    if (!rc)
+        }));
+    // Not sent, or cancelled: the screen and the held block stay as they
+    // were, and the dialog keeps the edit for another try.
+    // A hardware block is not answered: one that went out was only sent.
+    if (!showWriteOutcome(m_result, out, WriteReply::None, IDS_HARDWARE_SENT))
         return;
-    if (*rc < 0) {
-        // A write the controller did not take (or a cancelled one) leaves the
-        // screen as it was; the dialog keeps the edit for another try.
-        spine::restoreScreenBlock(m_core, m_screen, old);
-        return;
-    }
-    if (HwNeedsReconnect(old, m_screen->Global))
+    const tagGlobalInfo old = m_block;
+    m_block = next;
+    spine::writeScreenBlock(m_core, m_screen, [&] { m_screen->Global = next; });
+    if (HwNeedsReconnect(old, next)) {
         spine::ScreenReconnect::send(frameTarget(), m_screen);
-    // After the reconnect: the link it found is the controller's too.
-    m_kept.taken();
+        // The link it found is the controller's too.
+        m_block = m_screen->Global;
+    }
 }
 
-void CSettingHW::reject()
+void CSettingHW::accept()
 {
-    m_kept.putBack();
-    QDialog::reject();
+    // What was read and not sent reaches the screen now, by the one road.
+    if (m_screen)
+        spine::writeScreenBlock(m_core, m_screen, [&] { m_screen->Global = m_block; });
+    QDialog::accept();
 }
 
 void CSettingHW::OnBnClickedReset()
 {
     if (!m_screen)
         return;
-    // Its answer shown like the other requests of this dialog.
-    writeToController(m_core, this, m_result,
-                      [link = m_core.GetSendLink(m_screen)](CCore& c) { return c.SendReset(link); });
+    // Its answer shown like the other requests of this dialog; a reset is answered.
+    m_result->clear();
+    const TaskOutcome out =
+        RunTaskJob(m_core, this, WriteJob([link = m_core.GetSendLink(m_screen)](ControllerLink& c) {
+                       return c.SendReset(link);
+                   }));
+    showWriteOutcome(m_result, out, WriteReply::Confirmed, 0);
 }
 
 void CSettingHW::OnBnClickedUpgrade()
@@ -344,6 +366,7 @@ void CSettingHW::OnBnClickedUpgrade()
     if (!m_screen)
         return;
     m_result->clear();
+    // The upgrade goes by the screen's board: the version read is stored in it.
     const TaskOutcome version = RunReadJob(m_core, this, m_screen, &CCore::RetrieveRemoteVer);
     if (!version.reached)
         return;
@@ -352,7 +375,7 @@ void CSettingHW::OnBnClickedUpgrade()
         showOutcome(m_result, platform::langString(kReadFailed), false);
         return;
     }
-    ShowVersionInfo();
+    takeVersion();
     const tagGlobalInfo& g = m_screen->Global;
     if (!UpgradeAllowed(g.RemoteVersion, CCore::GetUpgradeVersion(g.HardwareId), AccessRights::value()))
         return;
@@ -379,7 +402,16 @@ void CSettingHW::OnBnClickedUpgrade()
         }
     }
     if (self)
-        ShowVersionInfo();
+        takeVersion();
+}
+
+void CSettingHW::takeVersion()
+{
+    const tagGlobalInfo& g = m_screen->Global;
+    m_block.HardwareId = g.HardwareId;
+    m_block.RemoteVersion = g.RemoteVersion;
+    m_block.VersionWord = g.VersionWord;
+    ShowVersionInfo();
 }
 
 } // namespace dialogs

@@ -1,11 +1,12 @@
 #pragma once
 // The controller hardware settings dialog of one screen: edits the screen
 // block's display settings, reads them from and sends them to the
-// controller, resets it and upgrades its firmware. The block is written only
-// by Send. Messages go to the main frame (the parent unless set).
+// controller, resets it and upgrades its firmware. What it reads or edits
+// it holds as a value: the screen is written once, by the one road, when a
+// send goes out or on OK; Cancel has nothing to undo. Messages go to the
+// main frame (the parent unless set).
 #include "app/dialogs/device/HwSettings.h"
-
-#include "app/dialogs/device/KeptScreenBlock.h"
+#include "core/api/Nodes.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -47,7 +48,7 @@ public:
         IDC_RESULT = 6309,
     };
     enum : unsigned { IDS_READ_DONE = 48276, IDS_READ_FAILED = 48277, IDS_WRITE_DONE = 48278,
-                      IDS_WRITE_FAILED = 48279 };
+                      IDS_WRITE_FAILED = 48279, IDS_HARDWARE_SENT = 44001 };
 
     CSettingHW(CCore& core, tagItemData* screen, QWidget* parent = nullptr);
 
@@ -63,23 +64,28 @@ public:
     void OnBnClickedAutoSwitch();
     void OnCbnSelchangeWorkMode();
 
-    // Puts back what a read or an edit changed and the controller did not take.
-    void reject() override;
+    // Writes what was read into the screen.
+    void accept() override;
 
     // What the controls hold now.
     HwSettingsValues values() const;
     // The red result of the last read or send.
     QString resultText() const;
+    // The block as the dialog holds it: as the screen had it, or as the
+    // controller last gave or took it.
+    const tagGlobalInfo& heldBlock() const;
 
 private:
     void buildLayout();
     void setValues(const HwSettingsValues& v);
     QObject* frameTarget() const;
+    // The version the upgrade's read stored in the screen, held and shown.
+    void takeVersion();
 
     CCore& m_core;
     tagItemData* m_screen;
     QPointer<QObject> m_frame;
-    KeptScreenBlock m_kept;
+    tagGlobalInfo m_block{};
     CUnitSpinEdit* m_address;
     CUnitSpinEdit* m_width;
     CUnitSpinEdit* m_height;

@@ -18,6 +18,16 @@ TaskJob WriteJob(std::function<int(CCore&)> call)
     return job;
 }
 
+TaskJob WriteJob(LinkCall call)
+{
+    if (!call)
+        return {};
+    return WriteJob([call = std::move(call)](CCore& core) {
+        ControllerLink link(core);
+        return call(link);
+    });
+}
+
 TaskOutcome RunTaskJob(CCore& core, QWidget* owner, TaskJob job)
 {
     TaskOutcome out;
@@ -45,21 +55,33 @@ TaskOutcome RunTaskJob(CCore& core, QWidget* owner, TaskJob job)
     return out;
 }
 
+TaskOutcome RunReadJob(CCore& core, QWidget* owner, const LinkSettings& link, ControllerRead read,
+                       ControllerAnswer& answer)
+{
+    answer = {};
+    if (!read)
+        return {};
+    // Shared: a worker that outlives a destroyed owner still has somewhere to put it.
+    const auto came = std::make_shared<ControllerAnswer>();
+    TaskJob job = WriteJob([came, read, link](ControllerLink& c) {
+        *came = c.Read(read, link);
+        return came->result();
+    });
+    job.startText = 0;
+    const TaskOutcome out = RunTaskJob(core, owner, std::move(job));
+    if (!out.cancelled)
+        answer = *came;
+    return out;
+}
+
 TaskOutcome RunReadJob(CCore& core, QWidget* owner, tagItemData* screen, ControllerRead read)
 {
     if (CCore::IsRoot(screen) != 1 || !read)
         return {};
-    // Shared: a worker that outlives a destroyed owner still has somewhere to put it.
-    const auto answer = std::make_shared<ControllerAnswer>();
-    TaskJob job;
-    job.endAlways = true;
-    job.call = [answer, read, link = CCore::GetOwnLink(screen)](CCore& c) {
-        *answer = (c.*read)(link);
-        return answer->result();
-    };
-    const TaskOutcome out = RunTaskJob(core, owner, std::move(job));
-    if (!out.cancelled && answer->ok())
-        spine::writeScreenBlock(core, screen, [&] { CCore::StoreAnswer(*answer, screen->Global); });
+    ControllerAnswer answer;
+    const TaskOutcome out = RunReadJob(core, owner, CCore::GetOwnLink(screen), read, answer);
+    if (answer.ok())
+        spine::writeScreenBlock(core, screen, [&] { CCore::StoreAnswer(answer, screen->Global); });
     return out;
 }
 

@@ -2,6 +2,7 @@
 // One road for a single controller request: the call runs on the task
 // dialog's worker, modal over its owner, with progress and a cancel link, so
 // the window keeps answering while a silent controller is waited for.
+#include "app/dialogs/task/ControllerLink.h"
 #include "app/spine/JobOutcome.h"
 #include "core/api/Core.h"
 
@@ -34,6 +35,8 @@ inline constexpr unsigned kSendingText = 44020;
 // A job for an owner that shows the answer in a label of its own, so the
 // dialog ends by itself on any outcome.
 TaskJob WriteJob(std::function<int(CCore&)> call);
+// The same for a call that is given only the narrow handle to the link.
+TaskJob WriteJob(LinkCall call);
 
 // Runs the job modally over `owner` (GUI thread) and waits for its end. The
 // call writes no node: what it brings back is stored by the caller, here.
@@ -43,7 +46,10 @@ TaskOutcome RunTaskJob(CCore& core, QWidget* owner, TaskJob job);
 // ends by itself. The worker only reads; what it accepted is stored into the
 // screen here, on the interface thread, through the write road, unless the
 // job was cancelled or failed.
-using ControllerRead = ControllerAnswer (CCore::*)(const LinkSettings&);
 TaskOutcome RunReadJob(CCore& core, QWidget* owner, tagItemData* screen, ControllerRead read);
+// The same over `link`, storing nothing: what was accepted comes back in
+// `answer` (empty after a failure or a cancel), for a dialog that holds it.
+TaskOutcome RunReadJob(CCore& core, QWidget* owner, const LinkSettings& link, ControllerRead read,
+                       ControllerAnswer& answer);
 
 } // namespace dialogs

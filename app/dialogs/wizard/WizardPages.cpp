@@ -4,6 +4,7 @@
 #include "app/dialogs/device/HwSettings.h"
 #include "app/spine/WorkModeCaptions.h"
 #include "app/dialogs/device/UnitSpinEdit.h"
+#include "app/dialogs/device/WriteOutcome.h"
 #include "app/dialogs/task/TaskDlg.h"
 #include "app/dialogs/task/TaskJob.h"
 #include "app/dialogs/task/TaskProgress.h"
@@ -78,70 +79,62 @@ QHBoxLayout* readWriteRow(Owner* owner, int readId, int writeId, void (Owner::*o
     return buttons;
 }
 
-constexpr unsigned IDS_READ_DONE = 48276, IDS_READ_FAILED = 48277, IDS_WRITE_DONE = 48278,
-                   IDS_WRITE_FAILED = 48279;
+// A hardware block is not answered: a write that went out was only sent.
+constexpr unsigned IDS_HARDWARE_SENT = 44001;
 
-// Shows a wizard job's outcome in `result`, as the settings dialogs show
-// theirs. True when the call went through (a write also when the controller
-// took it); false when it failed, was cancelled or the owner went meanwhile.
-bool showJobOutcome(QLabel* result, const TaskOutcome& out, bool read)
-{
-    if (!out.reached)
-        return false;
-    const bool ok = !out.cancelled && (read ? out.result >= 0 : out.result > 0);
-    const unsigned text = read ? (ok ? IDS_READ_DONE : IDS_READ_FAILED) : (ok ? IDS_WRITE_DONE : IDS_WRITE_FAILED);
-    showOutcome(result, platform::langString(text), ok);
-    return ok;
-}
-
-// One write of the wizard as a job over `owner`.
-bool request(CCore& core, QWidget* owner, QLabel* result, std::function<int(CCore&)> call)
-{
-    result->clear();
-    return showJobOutcome(result, RunTaskJob(core, owner, WriteJob(std::move(call))), false);
-}
-
-// A read leaves the screen as it was when it fails. The controller answers
-// with its own model; the one the operator chose stands over it unless none
-// was (the read one is to be kept).
+// A read of the controller as a job; the page shows its outcome in
+// `result`. The wizard's screen is its own, in no tree yet: what came is
+// stored into its block here. The controller answers with its own model;
+// the one the operator chose stands over it unless none was (the read one
+// is to be kept). A failed or cancelled read leaves the screen as it was.
 bool readHardware(CCore& core, QWidget* owner, QLabel* result, tagItemData* screen,
                   std::optional<std::uint32_t> model)
 {
-    result->clear();
-    const bool read = showJobOutcome(result, RunReadJob(core, owner, screen, &CCore::RetrieveHardwareInfo), true);
-    if (read && model)
-        screen->Global.HardwareId = *model;   // the wizard's own screen, in no tree yet
-    return read;
-}
-
-bool sendHardware(CCore& core, QWidget* owner, QLabel* result, tagItemData* screen)
-{
     if (CCore::IsRoot(screen) != 1)
-        return request(core, owner, result, [](CCore&) { return 0; });
-    return request(core, owner, result, [block = screen->Global, link = CCore::GetOwnLink(screen)](CCore& c) {
-        return c.SendHardwareInfo(block, link);
-    });
-}
-
-// Sends the screen's hardware settings; the display restarts only with
-// settings it really took.
-bool sendAndRestart(CCore& core, QWidget* owner, QLabel* result, tagItemData* screen)
-{
-    if (!screen)
         return false;
+    result->clear();
+    ControllerAnswer answer;
+    const TaskOutcome out = RunReadJob(core, owner, CCore::GetOwnLink(screen), &CCore::RetrieveHardwareInfo, answer);
+    if (!showReadOutcome(result, out, answer))
+        return false;
+    tagGlobalInfo block = screen->Global;
+    CCore::StoreAnswer(answer, block);
+    if (model)
+        block.HardwareId = *model;
+    screen->Global = block;
+    return true;
+}
+
+// Sends `block`, the screen's block with what the operator chose, to the
+// wizard's controller, and with `restart` restarts its display; the screen
+// takes the block only when it went out. True then.
+bool sendHardware(CCore& core, QWidget* owner, QLabel* result, tagItemData* screen, const tagGlobalInfo& block,
+                  bool restart)
+{
     if (CCore::IsRoot(screen) != 1)
-        return request(core, owner, result, [](CCore&) { return 0; });
-    // The values taken here: the worker reaches no node.
-    return request(core, owner, result,
-                   [block = screen->Global, own = CCore::GetOwnLink(screen), over = core.GetSendLink(screen)](
-                       CCore& c) {
+        return false;
+    // The links as the screen will have them: the address is the one chosen.
+    LinkSettings own = CCore::GetOwnLink(screen);
+    LinkSettings over = core.GetSendLink(screen);
+    if (over.Address == own.Address)
+        over.Address = block.ID;
+    own.Address = block.ID;
+    result->clear();
+    // The values taken here: the job reaches no node.
+    const TaskOutcome out =
+        RunTaskJob(core, owner, WriteJob([block, own, over, restart](ControllerLink& c) {
                        const int sent = c.SendHardwareInfo(block, own);
-                       if (sent > 0) {
+                       // The display restarts only with settings that went out.
+                       if (restart && sent > 0) {
                            c.SendSwitch(0, over);
                            c.SendSwitch(1, over);
                        }
                        return sent;
-                   });
+                   }));
+    if (!showWriteOutcome(result, out, WriteReply::None, IDS_HARDWARE_SENT))
+        return false;
+    screen->Global = block;
+    return true;
 }
 
 } // namespace
@@ -499,8 +492,14 @@ void CWizardRetrieveSuccess::LoadFromScreen(tagItemData* screen)
 
 bool CWizardRetrieveSuccess::Apply(tagItemData* screen)
 {
-    m_form->store(screen->Global, 500);
-    return sendHardware(m_core, this, m_result, screen);
+    return sendHardware(m_core, this, m_result, screen, chosen(screen), false);
+}
+
+tagGlobalInfo CWizardRetrieveSuccess::chosen(const tagItemData* screen) const
+{
+    tagGlobalInfo block = screen->Global;
+    m_form->store(block, 500);
+    return block;
 }
 
 bool CWizardRetrieveSuccess::Read(tagItemData* screen)
@@ -521,10 +520,7 @@ void CWizardRetrieveSuccess::OnRead()
 bool CWizardRetrieveSuccess::OnWrite()
 {
     tagItemData* s = m_screen();
-    if (!s)
-        return false;
-    m_form->store(s->Global, 500);
-    return sendAndRestart(m_core, this, m_result, s);
+    return s && sendHardware(m_core, this, m_result, s, chosen(s), true);
 }
 
 // ---- page 3 ----
@@ -674,7 +670,14 @@ int CWizardHwConfig::ShowPage()
     return 1;
 }
 
-void CWizardHwConfig::store() { m_form->store(screen()->Global, 0); }
+void CWizardHwConfig::store() { screen()->Global = chosen(); }
+
+tagGlobalInfo CWizardHwConfig::chosen() const
+{
+    tagGlobalInfo block = screen()->Global;
+    m_form->store(block, 0);
+    return block;
+}
 
 void CWizardHwConfig::OnRead()
 {
@@ -685,8 +688,7 @@ void CWizardHwConfig::OnRead()
 
 bool CWizardHwConfig::OnWrite()
 {
-    store();
-    return sendAndRestart(core(), this, m_result, screen());
+    return sendHardware(core(), this, m_result, screen(), chosen(), true);
 }
 
 int CWizardHwConfig::OnBack()
@@ -700,10 +702,11 @@ int CWizardHwConfig::OnBack()
 
 int CWizardHwConfig::OnNext()
 {
+    // Settings that did not go out keep the page, with its answer.
+    if (!sendHardware(core(), this, m_result, screen(), chosen(), false))
+        return -1;
     m_stored = true;
-    store();
-    // Settings the controller did not take keep the page, with its answer.
-    return sendHardware(core(), this, m_result, screen()) ? 0 : -1;
+    return 0;
 }
 
 int CWizardHwConfig::OnFinish()

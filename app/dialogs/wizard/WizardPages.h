@@ -123,6 +123,9 @@ private:
     CWizardHwForm* m_form;
     QRadioButton* m_presets[3];
     QLabel* m_result = nullptr;
+
+    // The screen's block with the panel's choice (brightness 500).
+    tagGlobalInfo chosen(const tagItemData* screen) const;
 };
 
 // Page 3: searches for the new screen's controller.
@@ -169,6 +172,8 @@ public:
 
 private:
     void store();
+    // The screen's block with the page's choice.
+    tagGlobalInfo chosen() const;
     CWizardHwForm* m_form = nullptr;
     QLabel* m_result = nullptr;
     bool m_stored = false;

@@ -325,10 +325,12 @@ TEST_P(HwDialog, ReadChangeAndSendReachTheControllerByteForByte)
     EXPECT_FALSE(control(&dlg, CSettingHW::IDC_UPGRADE)->isVisible());   // no upgrade right
 
     QSignalSpy told(&spine::notices(), &spine::NodeNotices::nodeChanged);
+    const auto unread = image(screen->Global);
     click(&dlg, CSettingHW::IDC_READ);
-    // The read is stored and announced here; the frame takes the block as told.
-    ASSERT_EQ(told.count(), 1);
-    EXPECT_EQ(told[0][0].value<tagItemData*>(), screen);
+    // The read is held by the dialog: the screen is written by a send or OK.
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(image(screen->Global), unread);
+    EXPECT_EQ(dlg.heldBlock().Width, 96);
     ASSERT_EQ(frame.ids(), (QList<unsigned>{spine::WM_STATUS_IDLE}));
     EXPECT_EQ(control<QLineEdit>(&dlg, CSettingHW::IDC_WIDTH)->text(), "96");
     EXPECT_EQ(control<QLineEdit>(&dlg, CSettingHW::IDC_LUM)->text(), "77");
@@ -379,7 +381,9 @@ TEST_P(HwDialog, ReadChangeAndSendReachTheControllerByteForByte)
     // Written and told by the write road, then the controller found again.
     EXPECT_TRUE(sendTold.told(screen) & spine::NodeChange::Geometry);
     EXPECT_EQ(frame.ids(), (QList<unsigned>{spine::WM_SCREEN_RECONNECT}));
-    EXPECT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_WRITE_DONE));
+    EXPECT_EQ(image(screen->Global), image(dlg.heldBlock()));
+    // Nothing answers a hardware block: it was sent, not known written.
+    EXPECT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_HARDWARE_SENT));
     EXPECT_EQ(resultColour(&dlg), kSuccessColour);
 
     // Sent again unchanged: no reconnect.
@@ -402,7 +406,7 @@ TEST_P(HwDialog, TheControllerKeepsWhatItIsSentAndRefusesAScanItsModeCannotTake)
     ASSERT_EQ(modes->currentData().toInt(), 0);
     type(&dlg, CSettingHW::IDC_SCAN, "8");
     click(&dlg, CSettingHW::IDC_SEND);
-    ASSERT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_WRITE_DONE));
+    ASSERT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_HARDWARE_SENT));
     type(&dlg, CSettingHW::IDC_SCAN, "2");
     click(&dlg, CSettingHW::IDC_READ);
     ASSERT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_READ_DONE));
@@ -427,8 +431,10 @@ TEST_P(HwDialog, ASilentControllerChangesNothingAndAsksForNoReconnect)
     seedController();
     CSettingHW dlg(core, screen, &frame);
     dlg.show();
+    // Stopped: over TCP it reads nothing, over the serial line it answers nothing.
     sim::Faults silent;
     silent.silent = true;
+    silent.neverRead = GetParam() == Link::Tcp;
     controller.setFaults(silent);
     const auto before = image(screen->Global);
     const QString width = control<QLineEdit>(&dlg, CSettingHW::IDC_WIDTH)->text();
@@ -439,7 +445,13 @@ TEST_P(HwDialog, ASilentControllerChangesNothingAndAsksForNoReconnect)
     EXPECT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_READ_FAILED));
     EXPECT_EQ(resultColour(&dlg), QColor(Qt::red));
 
-    // A write is not answered; with no controller on the link at all it fails.
+    // A write is not answered: it goes out, and is said to be sent, never written.
+    click(&dlg, CSettingHW::IDC_SEND);
+    EXPECT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_HARDWARE_SENT));
+    EXPECT_NE(dlg.resultText(), platform::langString(CSettingHW::IDS_WRITE_DONE));
+    EXPECT_EQ(image(screen->Global), image(dlg.heldBlock()));
+
+    // With no controller on the link at all it fails.
     frame.clear();
     tcp.reset();
     if (pty) {
@@ -450,13 +462,63 @@ TEST_P(HwDialog, ASilentControllerChangesNothingAndAsksForNoReconnect)
     type(&dlg, CSettingHW::IDC_ADDRESS, "5");
     support::NoticeSpy told;
     click(&dlg, CSettingHW::IDC_SEND);
-    // Not taken: the screen goes back to what it was (told both ways by the
-    // write road); the dialog keeps the edit for another try.
-    EXPECT_EQ(told.count(spine::NodeChange::Hardware, screen), 2);
+    // Not sent: the screen is not written; the dialog keeps the edit for another try.
+    EXPECT_EQ(told.count(spine::NodeChange::Hardware, screen), 0);
     EXPECT_TRUE(frame.ids().isEmpty());
     EXPECT_EQ(image(screen->Global), unsent);
     EXPECT_EQ(control<QLineEdit>(&dlg, CSettingHW::IDC_ADDRESS)->text(), "5");
     EXPECT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_WRITE_FAILED));
+}
+
+// The dialog holds what it reads and edits: a read then Cancel, and a send
+// that did not go out, leave the block and every section as they were.
+TEST_P(HwDialog, ReadThenCancelAndAFailedSendLeaveTheScreenAndItsSections)
+{
+    tagItemData* scene = core.AddItem(IT_SCENE, nullptr, screen, nullptr);
+    tagItemData* section = core.AddItem(IT_WND_CONTENTLIST, nullptr, scene, nullptr);
+    ASSERT_EQ(screen->Global.Width, 64);
+    core.ChangeItemRect(section, 32, 1, 32, 8);
+    const auto rect = [&] {
+        const auto& r = section->Section;
+        return QRect(r.RectX, r.RectY, r.RectW, r.RectH);
+    };
+    ASSERT_EQ(rect(), QRect(32, 1, 32, 8));
+    tagGlobalInfo narrow = seedController();
+    narrow.Width = 40;
+    std::vector<std::uint8_t> block(kHardwareBlockSize);
+    BuildHardwareBlock(narrow, block.data());
+    controller.setAnswer(TOS_HWREADCFG, block);
+    const auto before = image(screen->Global);
+    support::NoticeSpy told;
+    {
+        CSettingHW dlg(core, screen, &frame);
+        dlg.show();
+        click(&dlg, CSettingHW::IDC_READ);
+        ASSERT_EQ(control<QLineEdit>(&dlg, CSettingHW::IDC_WIDTH)->text(), "40");
+        click(&dlg, 2);   // Cancel
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    EXPECT_EQ(image(screen->Global), before);
+    EXPECT_EQ(rect(), QRect(32, 1, 32, 8));
+    {
+        CSettingHW dlg(core, screen, &frame);
+        dlg.show();
+        type(&dlg, CSettingHW::IDC_WIDTH, "40");
+        tcp.reset();
+        if (pty) {
+            pty.reset();
+            devicetest::bindNoDevice(core, screen);
+        }
+        const auto unbound = image(screen->Global);
+        click(&dlg, CSettingHW::IDC_SEND);
+        EXPECT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_WRITE_FAILED));
+        EXPECT_EQ(image(screen->Global), unbound);
+        EXPECT_EQ(rect(), QRect(32, 1, 32, 8));
+        click(&dlg, 2);
+        EXPECT_EQ(image(screen->Global), unbound);
+    }
+    EXPECT_EQ(rect(), QRect(32, 1, 32, 8));
+    EXPECT_EQ(told.count(spine::NodeChange::Geometry, screen), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, HwDialog, ::testing::Values(Link::Tcp, Link::Pty),
@@ -542,13 +604,14 @@ TEST(HwDialogJob, AReadKeepsTheWindowAnsweringAndACancelPutsTheScreenBack)
         EXPECT_ANSWERED(*heartbeat);
     }
     EXPECT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_READ_DONE));
-    EXPECT_EQ(late.screen->Global.Width, 96);
-    EXPECT_EQ(late.screen->Global.HardwareId, 0x0E010100u);
+    EXPECT_EQ(dlg.heldBlock().Width, 96);
+    EXPECT_EQ(dlg.heldBlock().HardwareId, 0x0E010100u);
     EXPECT_EQ(CTaskDlg::LiveTaskDialog(), nullptr);
 
     late.answerWidth(128);
     late.controller.setVersion(0x0E020200, 0x02000000, 0);
     const auto before = image(late.screen->Global);
+    const auto held = image(dlg.heldBlock());
     support::ModalRunner cancel([](QWidget* modal) {
         if (CTaskDlg* task = taskDialog(modal)) {
             auto* link = support::findByControlId<controls::CStaticLink>(task, CTaskDlg::IDC_CANCEL_TASK);
@@ -559,8 +622,13 @@ TEST(HwDialogJob, AReadKeepsTheWindowAnsweringAndACancelPutsTheScreenBack)
     devicetest::click(read);
     EXPECT_TRUE(cancel.answered());
     EXPECT_EQ(image(late.screen->Global), before);
-    EXPECT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_READ_FAILED));
+    EXPECT_EQ(image(dlg.heldBlock()), held);
+    EXPECT_EQ(dlg.resultText(), platform::langString(44025));   // "Cancelled."
     EXPECT_EQ(support::findByControlId<QLineEdit>(&dlg, CSettingHW::IDC_WIDTH)->text(), "96");
+    // OK writes what was read into the screen.
+    devicetest::click(support::findByControlId<QAbstractButton>(&dlg, 1));
+    EXPECT_EQ(late.screen->Global.Width, 96);
+    EXPECT_EQ(late.screen->Global.HardwareId, 0x0E010100u);
 }
 
 TEST(HwDialogJob, ScreenshotsOfTheReadInEachLanguage)

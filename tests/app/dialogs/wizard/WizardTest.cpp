@@ -516,10 +516,24 @@ TEST(WizardSim, TheDisplayRestartsOnlyAfterATakenHardwareSend)
         closed = peer.port();
     }
     devicetest::bindTcp(w.screen(), closed);
+    const auto unsent = devicetest::image(w.screen()->Global);
     EXPECT_FALSE(page->OnWrite());
     auto* panel = static_cast<CWizardRetrieve*>(w.page(3))->resultPanel();
     EXPECT_FALSE(panel->OnWrite());
     EXPECT_EQ(sim.controller.switchValue(), 0u);
+    // What did not go out is not the screen's (the panel's brightness 500 included).
+    EXPECT_EQ(devicetest::image(w.screen()->Global), unsent);
+    // A stopped controller reads nothing: the settings went out, nothing says written.
+    {
+        sim::SimController stopped;
+        sim::Faults still;
+        still.neverRead = true;
+        stopped.setFaults(still);
+        sim::TcpPeer peer(stopped);
+        devicetest::bindTcp(w.screen(), peer.port());
+        QTest::mouseClick(byId<QPushButton>(page, CWizardHwConfig::IDC_WRITE), Qt::LeftButton);
+        EXPECT_EQ(byId<QLabel>(page, CWizardHwConfig::IDC_RESULT)->text(), platform::langString(44001));
+    }
     // Taken: off, then on again.
     devicetest::bindTcp(w.screen(), sim.peer.port());
     QTest::mouseClick(byId<QPushButton>(page, CWizardHwConfig::IDC_WRITE), Qt::LeftButton);
@@ -583,7 +597,7 @@ TEST(WizardSim, AControllerGoneAfterTheSearchIsSaidOnThePageAndThePageStays)
     devicetest::bindTcp(w.screen(), sim.peer.port());
     press(w, CWizard::IDC_NEXT);
     EXPECT_EQ(w.GetCurrentPage(), 5);
-    EXPECT_EQ(answer->text(), platform::langString(48278));
+    EXPECT_EQ(answer->text(), platform::langString(44001));   // sent: nothing answers the block
 }
 
 TEST(Wizard, ScreenshotsOfEveryPage)
