@@ -45,21 +45,32 @@ TaskOutcome RunTaskJob(CCore& core, QWidget* owner, TaskJob job)
     return out;
 }
 
+TaskOutcome RunReadJob(CCore& core, QWidget* owner, const LinkSettings& link, ControllerRead read,
+                       ControllerAnswer& answer)
+{
+    if (!read)
+        return {};
+    // Shared: a worker that outlives a destroyed owner still has somewhere to put it.
+    const auto taken = std::make_shared<ControllerAnswer>();
+    TaskJob job;
+    job.endAlways = true;
+    job.call = [taken, read, link](CCore& c) {
+        *taken = (c.*read)(link);
+        return taken->result();
+    };
+    const TaskOutcome out = RunTaskJob(core, owner, std::move(job));
+    answer = out.cancelled ? ControllerAnswer::failed(COMM_E_CANCELLED) : *taken;
+    return out;
+}
+
 TaskOutcome RunReadJob(CCore& core, QWidget* owner, tagItemData* screen, ControllerRead read)
 {
     if (CCore::IsRoot(screen) != 1 || !read)
         return {};
-    // Shared: a worker that outlives a destroyed owner still has somewhere to put it.
-    const auto answer = std::make_shared<ControllerAnswer>();
-    TaskJob job;
-    job.endAlways = true;
-    job.call = [answer, read, link = CCore::GetOwnLink(screen)](CCore& c) {
-        *answer = (c.*read)(link);
-        return answer->result();
-    };
-    const TaskOutcome out = RunTaskJob(core, owner, std::move(job));
-    if (!out.cancelled && answer->ok())
-        spine::writeScreenBlock(core, screen, [&] { CCore::StoreAnswer(*answer, screen->Global); });
+    ControllerAnswer answer;
+    const TaskOutcome out = RunReadJob(core, owner, CCore::GetOwnLink(screen), read, answer);
+    if (answer.ok())
+        spine::writeScreenBlock(core, screen, [&] { CCore::StoreAnswer(answer, screen->Global); });
     return out;
 }
 

@@ -45,5 +45,9 @@ TaskOutcome RunTaskJob(CCore& core, QWidget* owner, TaskJob job);
 // job was cancelled or failed.
 using ControllerRead = ControllerAnswer (CCore::*)(const LinkSettings&);
 TaskOutcome RunReadJob(CCore& core, QWidget* owner, tagItemData* screen, ControllerRead read);
+// The same read over `link`, storing nothing: `answer` gets what was
+// accepted, for a dialog that holds what it reads as a value.
+TaskOutcome RunReadJob(CCore& core, QWidget* owner, const LinkSettings& link, ControllerRead read,
+                       ControllerAnswer& answer);
 
 } // namespace dialogs

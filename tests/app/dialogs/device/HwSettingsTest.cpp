@@ -559,7 +559,7 @@ TEST(HwDialogJob, AReadKeepsTheWindowAnsweringAndACancelPutsTheScreenBack)
     devicetest::click(read);
     EXPECT_TRUE(cancel.answered());
     EXPECT_EQ(image(late.screen->Global), before);
-    EXPECT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_READ_FAILED));
+    EXPECT_EQ(dlg.resultText(), platform::langString(44025));   // a cancel is no failure
     EXPECT_EQ(support::findByControlId<QLineEdit>(&dlg, CSettingHW::IDC_WIDTH)->text(), "96");
 }
 
