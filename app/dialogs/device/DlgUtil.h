@@ -5,6 +5,7 @@
 #include "app/controls/ControlMessages.h"
 #include "app/dialogs/task/TaskJob.h"
 #include "core/api/Callbacks.h"
+#include "core/api/Nodes.h"
 #include "platform/LangPack.h"
 #include "platform/MessageEvent.h"
 
@@ -57,6 +58,21 @@ inline QLabel* resultLabel(QWidget* parent, int id)
     return l;
 }
 
+// What a settings dialog shows of its reads and writes.
+inline constexpr unsigned kReadDoneText = 48276, kReadFailedText = 48277, kWriteDoneText = 48278,
+                          kWriteFailedText = 48279, kCancelledText = 44025;
+// A block the controller answers nothing to went out: it was sent, no more.
+inline constexpr unsigned kSettingsSentText = 63324;
+
+// Shows how a read ended: read, cancelled or failed. True when it was read.
+inline bool showReadOutcome(QLabel* result, const TaskOutcome& out)
+{
+    const bool read = !out.cancelled && out.result >= 0;
+    const unsigned text = read ? kReadDoneText : out.cancelled ? kCancelledText : kReadFailedText;
+    showOutcome(result, platform::langString(text), read);
+    return read;
+}
+
 // Reads one block of settings from the controller as a job over `owner`
 // (the main frame told first) and shows the outcome in `result`; a cancelled
 // or failed read leaves the screen's block as it was. What was read is
@@ -65,30 +81,41 @@ inline QLabel* resultLabel(QWidget* parent, int id)
 inline bool readFromController(CCore& core, QWidget* owner, QObject* frame, QLabel* result, tagItemData* screen,
                                ControllerRead retrieve)
 {
-    constexpr unsigned IDS_READ_DONE = 48276, IDS_READ_FAILED = 48277;
     spine::StatusIdle::send(frame);
     result->clear();
     const TaskOutcome out = RunReadJob(core, owner, screen, retrieve);
-    if (!out.reached)
-        return false;
-    const bool read = !out.cancelled && out.result >= 0;
-    showOutcome(result, platform::langString(read ? IDS_READ_DONE : IDS_READ_FAILED), read);
-    return read;
+    return out.reached && showReadOutcome(result, out);
 }
 
-// Sends with `send` as a job over `owner` and shows the outcome in `result`.
-// The call's result, or none when the owner went meanwhile; a cancel counts
-// as a failure.
-inline std::optional<int> writeToController(CCore& core, QWidget* owner, QLabel* result,
-                                            std::function<int(CCore&)> send)
+// The same read over `link` into `values`, a block the dialog holds: no
+// screen is written. True when the block came and the owner is still there.
+inline bool readIntoValues(CCore& core, QWidget* owner, QObject* frame, QLabel* result, const LinkSettings& link,
+                           ControllerRead retrieve, tagGlobalInfo& values)
 {
-    constexpr unsigned IDS_WRITE_DONE = 48278, IDS_WRITE_FAILED = 48279;
+    spine::StatusIdle::send(frame);
+    result->clear();
+    ControllerAnswer answer;
+    const TaskOutcome out = RunReadJob(core, owner, link, retrieve, answer);
+    if (!out.reached || !showReadOutcome(result, out) || !answer.ok())
+        return false;
+    CCore::StoreAnswer(answer, values);
+    return true;
+}
+
+// Sends with `send` as a job over `owner` and shows the outcome in
+// `result`: `doneText` when it went through, "Cancelled." for a cancel that
+// stopped it. The call's result, or none when the owner went meanwhile; a
+// cancel counts as a failure unless the block had already gone.
+inline std::optional<int> writeToController(CCore& core, QWidget* owner, QLabel* result,
+                                            std::function<int(CCore&)> send, unsigned doneText = kWriteDoneText)
+{
     result->clear();
     const TaskOutcome out = RunTaskJob(core, owner, WriteJob(std::move(send)));
     if (!out.reached)
         return std::nullopt;
-    const int rc = out.cancelled ? int(COMM_E_CANCELLED) : out.result;
-    showOutcome(result, platform::langString(rc < 0 ? IDS_WRITE_FAILED : IDS_WRITE_DONE), rc >= 0);
+    const int rc = out.cancelled && out.result < 0 ? int(COMM_E_CANCELLED) : out.result;
+    const unsigned text = rc >= 0 ? doneText : out.cancelled ? kCancelledText : kWriteFailedText;
+    showOutcome(result, platform::langString(text), rc >= 0);
     return rc;
 }
 

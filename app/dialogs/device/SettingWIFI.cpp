@@ -1,11 +1,13 @@
 #include "app/dialogs/device/SettingWIFI.h"
 
 #include "app/spine/Messages.h"
+#include "app/controls/MessageBox.h"
 #include "app/dialogs/device/DlgUtil.h"
 #include "app/dialogs/device/WifiScanner.h"
 #include "app/dialogs/device/WifiSettings.h"
 #include "core/api/Core.h"
 #include "core/api/Nodes.h"
+#include "core/api/SettingLimits.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -29,7 +32,7 @@ constexpr unsigned IDL_NETWORK = 6320, IDL_JOIN_KEY = 6321, IDL_OWN_NAME = 6322,
 } // namespace
 
 CSettingWIFI::CSettingWIFI(CCore& core, tagItemData* screen, QWidget* parent, WifiScanner* scanner)
-    : QDialog(parent), m_core(core), m_screen(screen), m_frame(parent), m_kept(core, screen),
+    : QDialog(parent), m_core(core), m_screen(screen), m_frame(parent),
       m_scanner(scanner ? scanner : new NetworkManagerWifiScanner())
 {
     withId(this, IDD);
@@ -116,6 +119,7 @@ CSettingWIFI::CSettingWIFI(CCore& core, tagItemData* screen, QWidget* parent, Wi
         QTimer::singleShot(0, this, &QDialog::reject);
         return;
     }
+    m_values = m_screen->Global;
     const QStringList encryptions = splitPieces(platform::langString(IDS_ENCRYPTIONS));
     const QStringList securities = splitPieces(platform::langString(IDS_SECURITIES));
     for (int i = 0; i < 2; ++i) {
@@ -144,7 +148,7 @@ bool CSettingWIFI::joinMode() const
 void CSettingWIFI::setModeFromScreen()
 {
     // A stored mode other than 2 opens in mode 1.
-    (m_screen->Global.WifiMode == 2 ? m_own : m_join)->setChecked(true);
+    (m_values.WifiMode == 2 ? m_own : m_join)->setChecked(true);
 }
 
 void CSettingWIFI::ScanNetworks()
@@ -168,7 +172,7 @@ void CSettingWIFI::UpdateMode()
     if (!m_screen)
         return;
     const bool join = joinMode();
-    const tagGlobalInfo& g = m_screen->Global;
+    const tagGlobalInfo& g = m_values;
     m_network->setEnabled(join);
     m_rescan->setEnabled(join);
     m_joinKey->setEnabled(join);
@@ -200,8 +204,8 @@ void CSettingWIFI::UpdateSecurity()
     m_security->setEnabled(secured);
     m_ownKey->setEnabled(secured);
     if (secured) {
-        m_security->setCurrentIndex(std::max(0, m_security->findData(m_screen->Global.WifiSecurity)));
-        m_ownKey->setText(DecodeWifiText(StoredWifiKey(m_screen->Global)));
+        m_security->setCurrentIndex(std::max(0, m_security->findData(m_values.WifiSecurity)));
+        m_ownKey->setText(DecodeWifiText(StoredWifiKey(m_values)));
     } else {
         m_security->setCurrentIndex(-1);
         m_ownKey->clear();
@@ -222,10 +226,52 @@ void CSettingWIFI::OnBnClickedRead()
 {
     if (!m_screen)
         return;
-    if (!readFromController(m_core, this, m_frame.data(), m_result, m_screen, &CCore::RetrieveWifiInfo))
+    tagGlobalInfo read = m_values;
+    if (!readIntoValues(m_core, this, m_frame.data(), m_result, CCore::GetOwnLink(m_screen),
+                        &CCore::RetrieveWifiInfo, read))
         return;
+    m_values = read;
+    m_known = true;
     setModeFromScreen();
     UpdateMode();
+}
+
+bool CSettingWIFI::allowedToSend(const tagGlobalInfo& g)
+{
+    const struct {
+        std::int32_t value;
+        unsigned label;
+    } choices[] = {{g.WifiMode, g.WifiMode == 2 ? unsigned(IDC_MODE_OWN) : unsigned(IDC_MODE_JOIN)},
+                   {g.WifiEncryption, IDL_ENCRYPTION},
+                   {g.WifiSecurity, IDL_SECURITY}};
+    for (const auto& c : choices) {
+        if (!WifiChoiceAllowed(c.value)) {
+            controls::MessageBox::warning(this, windowTitle(),
+                                          platform::langString(IDS_OUT_OF_RANGE)
+                                              .arg(dlgText(IDD, c.label).remove(u':'))
+                                              .arg(c.value)
+                                              .arg(1)
+                                              .arg(2));
+            return false;
+        }
+    }
+    if (m_known)
+        return true;
+    const auto row = [](unsigned label, const QString& value) { return dlgText(IDD, label) + u' ' + value; };
+    const bool own = g.WifiMode == 2;
+    QStringList rows{dlgText(IDD, own ? IDC_MODE_OWN : IDC_MODE_JOIN),
+                     row(own ? IDL_OWN_NAME : IDL_NETWORK, DecodeWifiText(StoredSsid(g)))};
+    if (own) {
+        rows << row(IDL_ENCRYPTION, m_encryption->itemText(m_encryption->findData(g.WifiEncryption)));
+        if (g.WifiEncryption == 2)
+            rows << row(IDL_SECURITY, m_security->itemText(m_security->findData(g.WifiSecurity)));
+    }
+    const QString text = QStringList{platform::langString(IDS_NEVER_READ), rows.join(u'\n'),
+                                     platform::langString(IDS_SEND_THEM)}
+                             .join(QStringLiteral("\n\n"));
+    return controls::MessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                          QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void CSettingWIFI::OnBnClickedWrite()
@@ -233,8 +279,7 @@ void CSettingWIFI::OnBnClickedWrite()
     if (!m_screen)
         return;
     spine::StatusIdle::send(m_frame.data());
-    const tagGlobalInfo before = m_screen->Global;
-    tagGlobalInfo g = before;
+    tagGlobalInfo g = m_values;
     const QByteArray storedSsid = StoredSsid(g);
     const QByteArray storedKey = StoredWifiKey(g);
     if (joinMode()) {
@@ -251,24 +296,17 @@ void CSettingWIFI::OnBnClickedWrite()
         StoreWifiOwn(g, bytesFor(m_ownName->text(), storedSsid), encryption, security,
                      bytesFor(m_ownKey->text(), storedKey));
     }
-    spine::writeScreenBlock(m_core, m_screen, [&] { m_screen->Global = g; });
+    m_result->clear();
+    if (!allowedToSend(g))
+        return;
     const std::optional<int> rc = writeToController(
         m_core, this, m_result,
-        [block = m_screen->Global, link = CCore::GetOwnLink(m_screen)](CCore& c) {
-            return c.SendWifiInfo(block, link);
-        });
-    if (!rc)
-        return;
-    if (*rc < 0)
-        spine::restoreScreenBlock(m_core, m_screen, before);   // a write not taken leaves the screen as it was
-    else
-        m_kept.taken();
-}
-
-void CSettingWIFI::reject()
-{
-    m_kept.putBack();
-    QDialog::reject();
+        [block = g, link = CCore::GetOwnLink(m_screen)](CCore& c) { return c.SendWifiInfo(block, link); }, IDS_SENT);
+    if (!rc || *rc < 0)
+        return;   // not sent: the screen stays as it was
+    m_values = g;
+    m_known = true;
+    spine::writeScreenBlock(m_core, m_screen, [&] { CopyWifiFields(g, m_screen->Global); });
 }
 
 } // namespace dialogs

@@ -1,10 +1,13 @@
 #pragma once
 // The controller Wi-Fi settings dialog of one screen: mode 1 joins a network
 // (chosen from those this computer sees, or typed), mode 2 opens the
-// controller's own. Read and write show their results in red. Without a
-// screen the dialog closes itself.
+// controller's own. Read and write show their results in red. The dialog
+// holds what it reads and edits as a value and writes the screen only once
+// the controller was sent it; a write of values never read from the
+// controller asks first. Without a screen the dialog closes itself.
+#include "core/api/Nodes.h"
+
 #include <QByteArray>
-#include "app/dialogs/device/KeptScreenBlock.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -34,6 +37,7 @@ public:
     };
     enum : unsigned { IDS_ENCRYPTIONS = 48274, IDS_SECURITIES = 48275, IDS_READ_DONE = 48276,
                       IDS_READ_FAILED = 48277, IDS_WRITE_DONE = 48278, IDS_WRITE_FAILED = 48279,
+                      IDS_NEVER_READ = 63320, IDS_SEND_THEM = 63323, IDS_SENT = 63324, IDS_OUT_OF_RANGE = 63325,
                       IDI_RESCAN = 6059 };
 
     // A null scanner asks NetworkManager on the system bus; the dialog keeps it.
@@ -49,8 +53,8 @@ public:
     void OnBnClickedRead();
     void OnBnClickedWrite();
     QString resultText() const;
-    // Puts back what a read changed and the controller did not take.
-    void reject() override;
+    // The block the dialog holds: the controller's values once read.
+    const tagGlobalInfo& values() const { return m_values; }
 
 private:
     bool joinMode() const;
@@ -58,11 +62,14 @@ private:
     void onNetworkChosen(int index);
     // The bytes to store for a text: those it was shown from, else the text encoded.
     QByteArray bytesFor(const QString& text, const QByteArray& shownFrom) const;
+    // Refuses a choice outside the controller's range; asks before sending values never read.
+    bool allowedToSend(const tagGlobalInfo& g);
 
     CCore& m_core;
     tagItemData* m_screen;
     QPointer<QObject> m_frame;
-    KeptScreenBlock m_kept;
+    tagGlobalInfo m_values{};
+    bool m_known = false;   // m_values holds what the controller holds
     std::unique_ptr<WifiScanner> m_scanner;
     QRadioButton* m_join;
     QRadioButton* m_own;

@@ -7,8 +7,10 @@
 #include "app/dialogs/device/WanSettings.h"
 #include "core/api/Core.h"
 #include "core/api/Nodes.h"
+#include "core/api/SettingLimits.h"
 
 #include <QDialogButtonBox>
+#include <QMessageBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <cstring>
 
 namespace dialogs {
 
@@ -29,7 +33,7 @@ constexpr unsigned kAddressLabels[5] = {IDL_IP, IDL_MASK, IDL_GATEWAY, IDL_ADDRE
 } // namespace
 
 CSettingWan::CSettingWan(CCore& core, tagItemData* screen, QWidget* parent)
-    : QDialog(parent), m_core(core), m_screen(screen), m_frame(parent), m_kept(core, screen)
+    : QDialog(parent), m_core(core), m_screen(screen), m_frame(parent)
 {
     withId(this, IDD);
     setWindowTitle(dlgText(IDD, 0));
@@ -82,15 +86,18 @@ CSettingWan::CSettingWan(CCore& core, tagItemData* screen, QWidget* parent)
     setMinimumWidth(380);
 
     m_local->setText(LocalIpv4Address());
-    if (m_screen)
+    if (m_screen) {
+        m_values = WanStartValues(m_screen->Global);
         LoadFromScreen();
+    }
     else
         setEnabled(false);
 }
 
+// Shows the block the dialog holds.
 void CSettingWan::LoadFromScreen()
 {
-    const WanValues v = WanValuesFromScreen(m_screen->Global);
+    const WanValues v = WanValuesFromScreen(m_values);
     (v.dhcp ? m_dhcp : m_fixed)->setChecked(true);
     for (int i = 0; i < 5; ++i)
         m_address[i]->setText(v.address[i]);
@@ -125,8 +132,49 @@ void CSettingWan::OnBnClickedRead()
 {
     if (!m_screen)
         return;
-    if (readFromController(m_core, this, m_frame.data(), m_result, m_screen, &CCore::RetrieveIpInfo))
-        LoadFromScreen();
+    tagGlobalInfo read = m_values;
+    if (!readIntoValues(m_core, this, m_frame.data(), m_result, CCore::GetOwnLink(m_screen), &CCore::RetrieveIpInfo,
+                        read))
+        return;
+    m_values = read;
+    m_known = true;
+    LoadFromScreen();
+}
+
+QString CSettingWan::valueList(const tagGlobalInfo& g) const
+{
+    const auto row = [](unsigned label, const QString& value) { return dlgText(IDD, label) + u' ' + value; };
+    QStringList rows{dlgText(IDD, g.DhcpFlag ? IDC_DHCP : IDC_FIXED)};
+    if (!g.DhcpFlag) {
+        const std::uint32_t addresses[5] = {g.IpAddr, g.SubnetMask, g.Gateway, g.Address4, g.NetWord};
+        for (int i = 0; i < 5; ++i)
+            rows << row(kAddressLabels[i], FormatIpv4(addresses[i]));
+    }
+    rows << row(IDL_WAN_PORT, QString::number(g.DevicePort));
+    return rows.join(u'\n');
+}
+
+bool CSettingWan::confirmWrite(const tagGlobalInfo& edited)
+{
+    const WanMove move = WanWriteMoves(m_values, edited);
+    if (m_known && move == WanMove::None)
+        return true;
+    QStringList parts;
+    if (!m_known)
+        parts << platform::langString(IDS_NEVER_READ);
+    if (move == WanMove::Address) {
+        const QString to = edited.DhcpFlag ? QString::fromLatin1(edited.Host, int(strnlen(edited.Host, sizeof edited.Host)))
+                                           : FormatIpv4(edited.IpAddr);
+        parts << platform::langString(IDS_MOVES).arg(to).arg(edited.DevicePort);
+    } else if (move == WanMove::Automatic) {
+        parts << platform::langString(IDS_GOES_AUTOMATIC)
+                     .arg(QString::fromLatin1(edited.Host, int(strnlen(edited.Host, sizeof edited.Host))))
+                     .arg(edited.HostPort);
+    }
+    parts << valueList(edited) << platform::langString(IDS_SEND_THEM);
+    return controls::MessageBox::question(this, windowTitle(), parts.join(QStringLiteral("\n\n")),
+                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void CSettingWan::OnBnClickedWrite()
@@ -138,10 +186,13 @@ void CSettingWan::OnBnClickedWrite()
     for (int i = 0; i < 5; ++i)
         v.address[i] = m_address[i]->text();
     v.port = m_port->value();
-    const tagGlobalInfo before = m_screen->Global;
     m_result->clear();
     int bad = 0;
-    tagGlobalInfo edited = before;
+    tagGlobalInfo edited = m_values;
+    // The link as the screen holds it now: the write moves it from there.
+    edited.HostKind = m_screen->Global.HostKind;
+    std::memcpy(edited.Host, m_screen->Global.Host, sizeof edited.Host);
+    edited.HostPort = m_screen->Global.HostPort;
     if (!StoreWanValues(v, edited, &bad)) {
         // A text that is not an address would reach the controller as 255.255.255.255.
         controls::MessageBox::warning(this, windowTitle(),
@@ -150,26 +201,32 @@ void CSettingWan::OnBnClickedWrite()
         m_address[bad]->selectAll();
         return;
     }
-    spine::writeScreenBlock(m_core, m_screen, [&] { m_screen->Global = edited; });
-    m_port->setValue(m_screen->Global.DevicePort);
-    const std::optional<int> rc = writeToController(
-        m_core, this, m_result,
-        [block = m_screen->Global, link = CCore::GetOwnLink(m_screen)](CCore& c) { return c.SendIpInfo(block, link); });
-    if (!rc)
-        return;
-    if (*rc < 0) {
-        spine::restoreScreenBlock(m_core, m_screen, before);   // a write not taken leaves the screen as it was
+    m_port->setValue(edited.DevicePort);
+    if (!DevicePortAllowed(edited.DevicePort) || !AddressSourceAllowed(edited.DhcpFlag)) {
+        const bool port = !DevicePortAllowed(edited.DevicePort);
+        controls::MessageBox::warning(
+            this, windowTitle(),
+            platform::langString(IDS_OUT_OF_RANGE)
+                .arg(port ? dlgText(IDD, IDL_WAN_PORT) : dlgText(IDD, IDC_DHCP))
+                .arg(port ? edited.DevicePort : edited.DhcpFlag)
+                .arg(port ? kDevicePortMin : 0)
+                .arg(port ? kDevicePortMax : 1));
         return;
     }
-    if (ApplyWanReconnect(before, m_screen->Global))
+    if (!confirmWrite(edited))
+        return;
+    const std::optional<int> rc = writeToController(
+        m_core, this, m_result,
+        [block = edited, link = CCore::GetOwnLink(m_screen)](CCore& c) { return c.SendIpInfo(block, link); },
+        IDS_SENT);
+    if (!rc || *rc < 0)
+        return;   // not sent: the screen stays as it was
+    const bool moved = ApplyWanReconnect(m_values, edited);
+    m_values = edited;
+    m_known = true;
+    spine::writeScreenBlock(m_core, m_screen, [&] { CopyWanFields(edited, m_screen->Global); });
+    if (moved)
         spine::ScreenReconnect::send(m_frame.data(), m_screen);
-    m_kept.taken();
-}
-
-void CSettingWan::reject()
-{
-    m_kept.putBack();
-    QDialog::reject();
 }
 
 } // namespace dialogs

@@ -1,9 +1,12 @@
 #pragma once
 // The controller network settings dialog of one screen: automatic or fixed
 // addresses and the controller's port, read from and written to the
-// controller. Results show in red; a fixed address that is not a dotted
-// IPv4 address refuses the write.
-#include "app/dialogs/device/KeptScreenBlock.h"
+// controller. The dialog holds what it reads and edits as a value and
+// writes the screen only once the controller was sent it, so closing it
+// has nothing to undo. A write of values never read from the controller, or
+// one that moves it, asks first; a fixed address that is not a dotted IPv4
+// address refuses the write.
+#include "core/api/Nodes.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -28,7 +31,9 @@ public:
         IDC_PORT = 6275, IDC_PORT_SPIN = 6190, IDC_RESULT = 6309, IDC_READ = 6288, IDC_WRITE = 6289,
     };
     enum : unsigned { IDS_READ_DONE = 48276, IDS_READ_FAILED = 48277, IDS_WRITE_DONE = 48278,
-                      IDS_WRITE_FAILED = 48279, IDS_NOT_AN_ADDRESS = 63150 };
+                      IDS_WRITE_FAILED = 48279, IDS_NOT_AN_ADDRESS = 63150, IDS_NEVER_READ = 63320,
+                      IDS_MOVES = 63321, IDS_GOES_AUTOMATIC = 63322, IDS_SEND_THEM = 63323, IDS_SENT = 63324,
+                      IDS_OUT_OF_RANGE = 63325 };
 
     CSettingWan(CCore& core, tagItemData* screen, QWidget* parent = nullptr);
     void setMainFrame(QObject* frame) { m_frame = frame; }
@@ -38,19 +43,23 @@ public:
     void OnBnClickedRead();
     void OnBnClickedWrite();
     QString resultText() const;
-    // Puts back what a read changed and the controller did not take.
-    void reject() override;
+    // The block the dialog holds: the controller's values once read.
+    const tagGlobalInfo& values() const { return m_values; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void enableAddresses();
+    // Asks before sending values never read or that move the controller.
+    bool confirmWrite(const tagGlobalInfo& edited);
+    QString valueList(const tagGlobalInfo& g) const;
 
     CCore& m_core;
     tagItemData* m_screen;
     QPointer<QObject> m_frame;
-    KeptScreenBlock m_kept;
+    tagGlobalInfo m_values{};
+    bool m_known = false;   // m_values holds what the controller holds
     QLineEdit* m_local;
     QRadioButton* m_dhcp;
     QRadioButton* m_fixed;

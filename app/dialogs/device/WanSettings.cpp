@@ -1,6 +1,8 @@
 #include "app/dialogs/device/WanSettings.h"
 
+#include "core/api/ItemTypes.h"
 #include "core/api/Nodes.h"
+#include "core/api/SettingLimits.h"
 
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -87,6 +89,40 @@ bool StoreWanValues(const WanValues& v, tagGlobalInfo& g, int* badField)
     g.DhcpFlag = v.dhcp ? 1 : 0;
     g.DevicePort = static_cast<std::uint16_t>(std::clamp(v.port, kDevicePortMin, kDevicePortMax));
     return true;
+}
+
+tagGlobalInfo WanStartValues(const tagGlobalInfo& g)
+{
+    tagGlobalInfo v = g;
+    if (g.CommType != COMM_NETWORK || g.HostKind != 0)
+        return v;
+    const std::optional<std::uint32_t> host = ParseIpv4(QString::fromLatin1(g.Host, int(strnlen(g.Host, sizeof g.Host))));
+    if (host && *host != 0)
+        v.IpAddr = *host;
+    if (DevicePortAllowed(g.HostPort))
+        v.DevicePort = g.HostPort;
+    return v;
+}
+
+WanMove WanWriteMoves(const tagGlobalInfo& from, const tagGlobalInfo& to)
+{
+    if (!to.DhcpFlag && (to.IpAddr != from.IpAddr || to.DevicePort != from.DevicePort || to.DevicePort != to.HostPort))
+        return WanMove::Address;
+    if (to.DhcpFlag && (to.DevicePort != from.DevicePort || to.DevicePort != to.HostPort))
+        return WanMove::Address;
+    return to.DhcpFlag && !from.DhcpFlag ? WanMove::Automatic : WanMove::None;
+}
+
+void CopyWanFields(const tagGlobalInfo& from, tagGlobalInfo& to)
+{
+    std::memcpy(to.DeviceName, from.DeviceName, sizeof to.DeviceName);
+    to.DhcpFlag = from.DhcpFlag;
+    to.DevicePort = from.DevicePort;
+    for (int i = 0; i < 5; ++i)
+        *fieldPtr(to, i) = fieldOf(from, i);
+    to.HostKind = from.HostKind;
+    std::memcpy(to.Host, from.Host, sizeof to.Host);
+    to.HostPort = from.HostPort;
 }
 
 bool ApplyWanReconnect(const tagGlobalInfo& before, tagGlobalInfo& g)

@@ -39,6 +39,20 @@ WanValues WanValuesFromScreen(const tagGlobalInfo& g);
 // first bad one. An automatic one keeps the stored addresses.
 bool StoreWanValues(const WanValues& v, tagGlobalInfo& g, int* badField = nullptr);
 
+// The values the dialog starts from: the screen's block, with the address
+// and port its network link reaches the controller at where the link names
+// them (a dotted host), since those are the controller's for certain.
+tagGlobalInfo WanStartValues(const tagGlobalInfo& g);
+
+// Where a write of `to` leaves the controller, against `from`, what it is
+// known to hold: where it was; at another address or port (the link moves
+// with it); or taking its address from the network.
+enum class WanMove { None, Address, Automatic };
+WanMove WanWriteMoves(const tagGlobalInfo& from, const tagGlobalInfo& to);
+
+// The controller's IP block and the link to it, from `from` into `to`.
+void CopyWanFields(const tagGlobalInfo& from, tagGlobalInfo& to);
+
 // After a write that succeeded: when an address or the port moved the
 // controller, points the link at it (host text for a new IP, host port) and
 // returns true.

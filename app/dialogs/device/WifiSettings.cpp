@@ -60,4 +60,13 @@ void StoreWifiOwn(tagGlobalInfo& g, const QByteArray& ssid, int encryption, int 
     setField(g.WifiKey, sizeof g.WifiKey, key.isEmpty() ? QByteArray(kDefaultWifiKey) : key);
 }
 
+void CopyWifiFields(const tagGlobalInfo& from, tagGlobalInfo& to)
+{
+    std::memcpy(to.WifiSsid, from.WifiSsid, sizeof to.WifiSsid);
+    to.WifiMode = from.WifiMode;
+    to.WifiSecurity = from.WifiSecurity;
+    to.WifiEncryption = from.WifiEncryption;
+    std::memcpy(to.WifiKey, from.WifiKey, sizeof to.WifiKey);
+}
+
 } // namespace dialogs

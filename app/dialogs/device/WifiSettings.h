@@ -27,6 +27,9 @@ void StoreWifiJoin(tagGlobalInfo& g, const QByteArray& ssid, const QByteArray& k
 // an empty pass phrase stores the default one.
 void StoreWifiOwn(tagGlobalInfo& g, const QByteArray& ssid, int encryption, int security, const QByteArray& key);
 
+// The controller's Wi-Fi block, from `from` into `to`.
+void CopyWifiFields(const tagGlobalInfo& from, tagGlobalInfo& to);
+
 // Refuses text whose UTF-8 form is longer than a number of bytes.
 class ByteLengthValidator : public QValidator {
 public:

@@ -255,9 +255,10 @@ TEST_F(Shown, ALinkADialogMovedReachesTheLinkPanel)
         written = byId<QLabel>(dlg, dialogs::CSettingWan::IDC_RESULT)->text();
         dlg->reject();
     }, 20000);
+    seams.nextAnswer(QMessageBox::Yes);   // the write moves the controller
     h.frame->OnCommand(ID_NETWORK_SETTINGS);
     ASSERT_TRUE(runner.answered()) << runner.failure().toStdString();
-    EXPECT_EQ(written, platform::langString(dialogs::CSettingWan::IDS_WRITE_DONE));
+    EXPECT_EQ(written, platform::langString(dialogs::CSettingWan::IDS_SENT));
     EXPECT_EQ(screen->Global.HostPort, moved);
     EXPECT_EQ(port->text(), QString::number(moved));
 }

@@ -18,8 +18,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
+#include <optional>
 
 using namespace dialogs;
 
@@ -45,13 +47,27 @@ void expectNothingClipped(QWidget& dlg)
     }
 }
 
-// Writes to the controller, then shoots the dialog with its answer.
-void shootWritten(QDialog& dlg, tagItemData* screen, int writeId, const QString& name, const char* pack)
+// Writes to the controller, then shoots the dialog with its answer. A
+// dialog that `asks` before sending values never read is answered Yes, its
+// question shot too.
+void shootWritten(QDialog& dlg, tagItemData* screen, int writeId, const QString& name, const char* pack,
+                  bool asks = false)
 {
     sim::SimController controller;
     sim::TcpPeer tcp(controller);
     devicetest::bindTcp(screen, tcp.port());
+    std::optional<support::ModalRunner> answer;
+    if (asks) {
+        answer.emplace([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            devicetest::saveShot(*box, name + "_question_" + devicetest::packTag(pack));
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+    }
     devicetest::click(support::findByControlId<QAbstractButton>(&dlg, writeId));
+    if (answer)
+        EXPECT_TRUE(answer->answered()) << name.toStdString();
     EXPECT_EQ(devicetest::resultColour(&dlg), devicetest::kSuccessColour) << name.toStdString();
     devicetest::saveShot(dlg, name + u'_' + devicetest::packTag(pack));
 }
@@ -119,12 +135,12 @@ TEST(DeviceShots, EveryDialogInEveryLanguage)
         {
             CSettingWan dlg(core, screen);
             shoot(dlg, "network", pack);
-            shootWritten(dlg, screen, CSettingWan::IDC_WRITE, "network_written", pack);
+            shootWritten(dlg, screen, CSettingWan::IDC_WRITE, "network_written", pack, true);
         }
         {
             CSettingWIFI dlg(core, screen, nullptr, new Networks);
             shoot(dlg, "wifi", pack);
-            shootWritten(dlg, screen, CSettingWIFI::IDC_WRITE, "wifi_written", pack);
+            shootWritten(dlg, screen, CSettingWIFI::IDC_WRITE, "wifi_written", pack, true);
         }
         {
             core.SetSingleScreen(0);

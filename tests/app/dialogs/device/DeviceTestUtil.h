@@ -3,12 +3,15 @@
 // bound to the simulated controller over TCP or a pseudo-terminal, the
 // language packs and screenshots.
 #include "app/dialogs/access/AccessRights.h"
+#include "app/controls/StaticLink.h"
+#include "app/dialogs/task/TaskDlg.h"
 #include "core/api/Core.h"
 #include "core/model/GlobalInfo.h"
 #include "core/model/ItemData.h"
 #include "core/api/ItemTypes.h"
 #include "platform/Clock.h"
 #include "platform/LangPack.h"
+#include "support/ModalRunner.h"
 #include "support/Widgets.h"
 
 #include <QCheckBox>
@@ -21,6 +24,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +129,20 @@ inline void saveShot(QWidget& w, const QString& name)
     QDir().mkpath(dir);
     w.adjustSize();
     EXPECT_TRUE(w.grab().save(dir + u'/' + name + ".png"));
+}
+
+// Cancels the next task dialog as the operator does: a click on its cancel
+// link once it shows.
+inline std::unique_ptr<support::ModalRunner> cancelNextTask()
+{
+    return std::make_unique<support::ModalRunner>([](QWidget* modal) {
+        auto* task = qobject_cast<dialogs::CTaskDlg*>(modal);
+        ASSERT_NE(task, nullptr);
+        auto* link = support::findByControlId<controls::CStaticLink>(task, dialogs::CTaskDlg::IDC_CANCEL_TASK);
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([link] { return link->isVisible(); }, 5000));
+        QTest::mouseClick(link, Qt::LeftButton);
+    });
 }
 
 // The packs are forgotten again after the test.

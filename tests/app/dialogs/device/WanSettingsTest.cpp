@@ -8,11 +8,13 @@
 #include "app/dialogs/device/WanSettings.h"
 #include "core/link/Commands.h"
 #include "support/MessageSpy.h"
+#include "support/ModalRunner.h"
 #include "support/NoticeSpy.h"
 #include "support/SeamScope.h"
 #include "support/SimController.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -143,6 +145,7 @@ protected:
     QString result(QWidget* dlg) { return support::findByControlId<QLabel>(dlg, CSettingWan::IDC_RESULT)->text(); }
 
     devicetest::PackScope packs;
+    support::SeamScope seams;
     platform::ScopedClockScale fast{10};   // replies still come in time on a busy machine
     CCore core;
     sim::SimController controller;
@@ -189,7 +192,7 @@ TEST_F(WanDialog, ReadShowsTheControllersAddressesAndWriteSendsTheBlock)
     type(&dlg, CSettingWan::IDC_MASK, "255.255.255.0");
     frame.clear();
     click(&dlg, CSettingWan::IDC_WRITE);
-    EXPECT_EQ(result(&dlg), platform::langString(48278));
+    EXPECT_EQ(result(&dlg), platform::langString(CSettingWan::IDS_SENT));
     EXPECT_EQ(resultColour(&dlg), kSuccessColour);
     std::vector<std::uint8_t> want(kIpBlockSize);
     BuildIpBlock(screen->Global, want.data());
@@ -198,14 +201,93 @@ TEST_F(WanDialog, ReadShowsTheControllersAddressesAndWriteSendsTheBlock)
     EXPECT_EQ(screen->Global.IpAddr, Ipv4(192, 168, 1, 50));
     EXPECT_TRUE(frame.isEmpty());
 
-    // A new address moves the link there.
+    // A new address moves the link there, once the operator agrees.
     type(&dlg, CSettingWan::IDC_IP, "127.0.0.1");
+    seams.nextAnswer(QMessageBox::Yes);
     click(&dlg, CSettingWan::IDC_WRITE);
+    EXPECT_TRUE(controls::MessageBox::lastText().contains("127.0.0.1"));
     EXPECT_EQ(frame.ids(), (QList<unsigned>{spine::WM_SCREEN_RECONNECT}));
     EXPECT_STREQ(screen->Global.Host, "127.0.0.1");
     BuildIpBlock(screen->Global, want.data());
     ASSERT_TRUE(controller.waitForBlocks(3));
     EXPECT_EQ(controller.ipSettings(), want);
+}
+
+// A screen whose controller's settings were never read: the dialog starts
+// from the address and port its link reaches the controller at, and a Write
+// asks first, naming the values; No sends nothing and leaves the link.
+TEST_F(WanDialog, AWriteOfValuesNeverReadOrThatMoveTheControllerAsksFirst)
+{
+    const auto opened = image(screen->Global);
+    CSettingWan dlg(core, screen, &frame);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_EQ(edit(&dlg, CSettingWan::IDC_IP)->text(), "127.0.0.1");
+    EXPECT_EQ(edit(&dlg, CSettingWan::IDC_PORT)->text(), QString::number(tcp->port()));
+    const QString other = QString::number(tcp->port() == 5005 ? 5006 : 5005);
+    struct Row {
+        const char* what;
+        QString port;            // typed first; empty: as shown
+        bool escape;             // answered by Escape, else by a click on No
+        unsigned said;           // a text the question holds besides "never read"
+    } rows[] = {
+        {"at once", {}, false, CSettingWan::IDS_SEND_THEM},
+        {"another port", other, true, CSettingWan::IDS_MOVES},
+    };
+    for (const Row& row : rows) {
+        if (!row.port.isEmpty())
+            type(&dlg, CSettingWan::IDC_PORT, row.port);
+        QString asked;
+        support::ModalRunner answer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            asked = box->text();
+            if (row.escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+        click(&dlg, CSettingWan::IDC_WRITE);
+        ASSERT_TRUE(answer.answered()) << row.what;
+        EXPECT_TRUE(asked.contains(platform::langString(CSettingWan::IDS_NEVER_READ))) << row.what;
+        const QString said = platform::langString(row.said);
+        EXPECT_TRUE(asked.contains(said.left(said.indexOf(u'%')))) << row.what;
+        EXPECT_TRUE(asked.contains("127.0.0.1")) << row.what;
+        EXPECT_TRUE(asked.contains(row.port.isEmpty() ? QString::number(tcp->port()) : row.port)) << row.what;
+        QTest::qWait(50);
+        EXPECT_TRUE(controller.blocks().empty()) << row.what;
+        EXPECT_EQ(image(screen->Global), opened) << row.what;
+        EXPECT_TRUE(result(&dlg).isEmpty()) << row.what;
+    }
+    EXPECT_EQ(frame.count(spine::WM_SCREEN_RECONNECT), 0);
+}
+
+// The IP block has no answer: a write to a controller that takes the
+// connection and reads nothing says the settings were sent, never written;
+// a Read cancelled says it was cancelled and keeps what the dialog shows.
+TEST_F(WanDialog, AnUnansweredWriteSaysSentAndACancelledReadSaysCancelled)
+{
+    sim::Faults stopped;
+    stopped.neverRead = true;
+    controller.setFaults(stopped);
+    CSettingWan dlg(core, screen, &frame);
+    dlg.show();
+    seams.nextAnswer(QMessageBox::Yes);
+    click(&dlg, CSettingWan::IDC_WRITE);
+    EXPECT_EQ(result(&dlg), platform::langString(CSettingWan::IDS_SENT));
+    EXPECT_NE(result(&dlg), platform::langString(CSettingWan::IDS_WRITE_DONE));
+
+    controller.setFaults(sim::Faults{.silent = true});
+    platform::ScopedClockScale real(1);   // the cancel comes long before the time-out
+    const auto before = image(screen->Global);
+    const QString ip = edit(&dlg, CSettingWan::IDC_IP)->text();
+    const auto cancel = devicetest::cancelNextTask();
+    click(&dlg, CSettingWan::IDC_READ);
+    EXPECT_TRUE(cancel->answered());
+    EXPECT_EQ(result(&dlg), platform::langString(44025));
+    EXPECT_NE(result(&dlg), platform::langString(CSettingWan::IDS_READ_FAILED));
+    EXPECT_EQ(edit(&dlg, CSettingWan::IDC_IP)->text(), ip);
+    EXPECT_EQ(image(screen->Global), before);
 }
 
 TEST_F(WanDialog, AutomaticAddressSendsTheOldAddressesWithTheFlag)
@@ -216,10 +298,12 @@ TEST_F(WanDialog, AutomaticAddressSendsTheOldAddressesWithTheFlag)
     dlg.show();
     click(&dlg, CSettingWan::IDC_DHCP);
     EXPECT_FALSE(edit(&dlg, CSettingWan::IDC_IP)->isEnabled());
+    seams.nextAnswer(QMessageBox::Yes);   // never read, and the controller's address goes automatic
     click(&dlg, CSettingWan::IDC_WRITE);
+    EXPECT_TRUE(controls::MessageBox::lastText().contains(platform::langString(CSettingWan::IDS_GOES_AUTOMATIC).left(20)));
     ASSERT_TRUE(controller.waitForBlocks(1));
     EXPECT_EQ(screen->Global.DhcpFlag, 1);
-    EXPECT_EQ(screen->Global.IpAddr, Ipv4(10, 0, 0, 7));
+    EXPECT_EQ(screen->Global.IpAddr, Ipv4(127, 0, 0, 1));   // the link's address, where the dialog started
     std::vector<std::uint8_t> want(kIpBlockSize);
     BuildIpBlock(screen->Global, want.data());
     EXPECT_EQ(controller.ipSettings(), want);
@@ -228,7 +312,6 @@ TEST_F(WanDialog, AutomaticAddressSendsTheOldAddressesWithTheFlag)
 
 TEST_F(WanDialog, ABadAddressRefusesTheWriteAndNoControllerGivesTheRedFailure)
 {
-    support::SeamScope seams;
     CSettingWan dlg(core, screen, &frame);
     dlg.show();
     click(&dlg, CSettingWan::IDC_FIXED);
@@ -252,6 +335,7 @@ TEST_F(WanDialog, ABadAddressRefusesTheWriteAndNoControllerGivesTheRedFailure)
     type(&dlg, CSettingWan::IDC_GATEWAY, "10.0.0.1");
     type(&dlg, CSettingWan::IDC_PORT, "6000");
     frame.clear();
+    seams.nextAnswer(QMessageBox::Yes);
     click(&dlg, CSettingWan::IDC_WRITE);
     EXPECT_EQ(result(&dlg), platform::langString(48279));
     EXPECT_NE(result(&dlg), platform::langString(48278));
@@ -281,6 +365,7 @@ TEST(WanDialogSerial, ReadAndWriteOverAPseudoTerminalWithThePortRule)
     screen->Global.HostPort = 5200;
     support::MessageSpy frame;
     frame.watch(spine::WM_SCREEN_RECONNECT);
+    support::SeamScope seams;
 
     CSettingWan dlg(core, screen, &frame);
     dlg.show();
@@ -295,8 +380,9 @@ TEST(WanDialogSerial, ReadAndWriteOverAPseudoTerminalWithThePortRule)
     port->selectAll();
     QTest::keyClicks(port, "5300");
     const std::string host = screen->Global.Host;
+    seams.nextAnswer(QMessageBox::Yes);   // the port moves the controller
     devicetest::click(support::findByControlId<QAbstractButton>(&dlg, CSettingWan::IDC_WRITE));
-    EXPECT_EQ(dlg.resultText(), platform::langString(48278));
+    EXPECT_EQ(dlg.resultText(), platform::langString(CSettingWan::IDS_SENT));
     EXPECT_EQ(frame.count(spine::WM_SCREEN_RECONNECT), 1);
     EXPECT_EQ(screen->Global.HostPort, 5300);
     EXPECT_EQ(std::string(screen->Global.Host), host);
@@ -305,9 +391,9 @@ TEST(WanDialogSerial, ReadAndWriteOverAPseudoTerminalWithThePortRule)
     EXPECT_EQ(controller.ipSettings(), block);
 }
 
-// Cancel puts back what a read changed, by the write road, and keeps what
-// the controller took.
-TEST_F(WanDialog, CancelPutsBackWhatAReadChangedAndKeepsAWriteTaken)
+// The dialog holds what it reads: Read then Cancel leaves the screen as it
+// was and tells nobody; a write that went out is the one write of the screen.
+TEST_F(WanDialog, ReadThenCancelLeavesTheScreenUntouchedAndASentWriteStays)
 {
     tagGlobalInfo g = screen->Global;
     g.DhcpFlag = 0;
@@ -319,18 +405,24 @@ TEST_F(WanDialog, CancelPutsBackWhatAReadChangedAndKeepsAWriteTaken)
     {
         CSettingWan dlg(core, screen, &frame);
         dlg.show();
-        click(&dlg, CSettingWan::IDC_READ);
-        ASSERT_EQ(screen->Global.IpAddr, Ipv4(192, 168, 1, 50));
         support::NoticeSpy told;
-        QTest::keyClick(&dlg, Qt::Key_Escape);
+        click(&dlg, CSettingWan::IDC_READ);
+        ASSERT_EQ(result(&dlg), platform::langString(CSettingWan::IDS_READ_DONE));
+        EXPECT_EQ(edit(&dlg, CSettingWan::IDC_IP)->text(), "192.168.1.50");
         EXPECT_EQ(devicetest::image(screen->Global), opened);
-        EXPECT_TRUE(told.told(screen) & spine::NodeChange::Hardware);
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(devicetest::image(screen->Global), opened);
+        EXPECT_TRUE(told.changes().empty());
     }
     CSettingWan dlg(core, screen, &frame);
     dlg.show();
     click(&dlg, CSettingWan::IDC_READ);
+    support::NoticeSpy told;
     click(&dlg, CSettingWan::IDC_WRITE);
-    ASSERT_EQ(result(&dlg), platform::langString(48278));
+    ASSERT_EQ(result(&dlg), platform::langString(CSettingWan::IDS_SENT));
+    EXPECT_EQ(told.count(spine::NodeChange::Hardware, screen), 1);
+    EXPECT_EQ(screen->Global.IpAddr, Ipv4(192, 168, 1, 50));
     const auto written = devicetest::image(screen->Global);
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_EQ(devicetest::image(screen->Global), written);

@@ -10,6 +10,8 @@
 #include "core/link/Commands.h"
 #include "support/ModalScript.h"
 #include "support/MessageSpy.h"
+#include "support/NoticeSpy.h"
+#include "support/SeamScope.h"
 #include "support/SimController.h"
 
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -270,6 +273,7 @@ protected:
     }
 
     devicetest::PackScope packs;
+    support::SeamScope seams;
     platform::ScopedClockScale fast{100};
     CCore core;
     sim::SimController controller;
@@ -295,9 +299,11 @@ TEST_P(WifiDialog, JoinANetworkSeenByThisComputerKeepsItsBytes)
     QTest::keyClick(networks, Qt::Key_Down);
     EXPECT_EQ(networks->currentText(), QString::fromUtf8("公司-5G"));
     QTest::keyClicks(control<QLineEdit>(dlg.get(), CSettingWIFI::IDC_JOIN_KEY), "k3y");
+    seams.nextAnswer(QMessageBox::Yes);   // never read from the controller
     click(dlg.get(), CSettingWIFI::IDC_WRITE);
+    EXPECT_TRUE(controls::MessageBox::lastText().contains(QString::fromUtf8("公司-5G")));
     EXPECT_EQ(frame.ids(), (QList<unsigned>{spine::WM_STATUS_IDLE}));
-    EXPECT_EQ(result(dlg.get()), platform::langString(48278));
+    EXPECT_EQ(result(dlg.get()), platform::langString(CSettingWIFI::IDS_SENT));
     EXPECT_EQ(resultColour(dlg.get()), kSuccessColour);
     EXPECT_EQ(StoredSsid(screen->Global), kCompany);
     EXPECT_STREQ(screen->Global.WifiKey, "k3y");
@@ -323,8 +329,9 @@ TEST_P(WifiDialog, OwnNetworkWithoutEncryptionWritesTheDefaultKeyAndReadSwitches
     EXPECT_FALSE(control(dlg.get(), CSettingWIFI::IDC_SECURITY)->isEnabled());
     EXPECT_FALSE(control(dlg.get(), CSettingWIFI::IDC_OWN_KEY)->isEnabled());
     EXPECT_EQ(control<QComboBox>(dlg.get(), CSettingWIFI::IDC_SECURITY)->currentIndex(), -1);
+    seams.nextAnswer(QMessageBox::Yes);
     click(dlg.get(), CSettingWIFI::IDC_WRITE);
-    EXPECT_EQ(result(dlg.get()), platform::langString(48278));
+    EXPECT_EQ(result(dlg.get()), platform::langString(CSettingWIFI::IDS_SENT));
     EXPECT_EQ(screen->Global.WifiMode, 2);
     EXPECT_EQ(screen->Global.WifiEncryption, 1);
     EXPECT_EQ(screen->Global.WifiSecurity, 1);
@@ -392,10 +399,51 @@ TEST_P(WifiDialog, AControllerThatDoesNotAnswerGivesTheRedFailureTexts)
         pty.reset();
         devicetest::bindNoDevice(core, screen);
     }
+    seams.nextAnswer(QMessageBox::Yes);
     click(dlg.get(), CSettingWIFI::IDC_WRITE);
     EXPECT_EQ(result(dlg.get()), platform::langString(48279));
     EXPECT_EQ(control<QLabel>(dlg.get(), CSettingWIFI::IDC_RESULT)->palette().color(QPalette::WindowText),
               QColor(Qt::red));
+}
+
+// The dialog holds what it reads and edits: without a read a Write asks
+// and No sends nothing; Read then Cancel leaves the screen untold; a write
+// nothing answers says sent; a cancelled Read says cancelled.
+TEST_P(WifiDialog, HoldsItsValuesAsksBeforeSendingUnreadOnesAndSaysWhatHappened)
+{
+    const auto opened = image(screen->Global);
+    support::NoticeSpy told;
+    {
+        auto dlg = open();
+        QTest::keyClicks(control<QLineEdit>(dlg.get(), CSettingWIFI::IDC_JOIN_KEY), "k3y");
+        seams.nextAnswer(QMessageBox::No);
+        click(dlg.get(), CSettingWIFI::IDC_WRITE);
+        EXPECT_TRUE(controls::MessageBox::lastText().contains(platform::langString(CSettingWIFI::IDS_NEVER_READ)));
+        QTest::qWait(50);
+        EXPECT_TRUE(controller.blocks().empty());
+        click(dlg.get(), CSettingWIFI::IDC_READ);
+        ASSERT_EQ(result(dlg.get()), platform::langString(CSettingWIFI::IDS_READ_DONE));
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        EXPECT_EQ(image(screen->Global), opened);
+        EXPECT_TRUE(told.changes().empty());
+    }
+    auto dlg = open();
+    if (tcp) {
+        controller.setFaults(sim::Faults{.neverRead = true});
+        QTest::keyClicks(control<QLineEdit>(dlg.get(), CSettingWIFI::IDC_JOIN_KEY), "k3y");
+        seams.nextAnswer(QMessageBox::Yes);
+        click(dlg.get(), CSettingWIFI::IDC_WRITE);
+        EXPECT_EQ(result(dlg.get()), platform::langString(CSettingWIFI::IDS_SENT));
+        EXPECT_EQ(told.count(spine::NodeChange::Hardware, screen), 1);
+    }
+    controller.setFaults(sim::Faults{.silent = true});
+    platform::ScopedClockScale real(1);   // the cancel comes long before the time-out
+    const auto before = image(screen->Global);
+    const auto cancel = devicetest::cancelNextTask();
+    click(dlg.get(), CSettingWIFI::IDC_READ);
+    EXPECT_TRUE(cancel->answered());
+    EXPECT_EQ(result(dlg.get()), platform::langString(44025));
+    EXPECT_EQ(image(screen->Global), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, WifiDialog, ::testing::Values(Link::Tcp, Link::Pty),
