@@ -58,6 +58,12 @@ public:
     // ---- jobs
     // A task of the task dialog, modally: 1 success, 2 otherwise.
     virtual int runTask(const spine::TaskRequest& /*request*/) { return 2; }
+    // The same, telling a cancel from a failure: result 1 success, 2
+    // otherwise; not reached when no task was run (the program is ending).
+    virtual spine::JobOutcome runTaskFor(const spine::TaskRequest& request)
+    {
+        return {runTask(request), false, true};
+    }
     // One controller request off the interface thread, with progress and
     // cancel, waited for; a failure stays open with its text. The call runs
     // on the worker: it touches no widget.

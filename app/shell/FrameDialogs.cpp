@@ -15,6 +15,7 @@
 #include "app/preview/PreView.h"
 #include "app/shell/MainApp.h"
 #include "app/shell/ScreenPanelPort.h"
+#include "app/shell/StatusTexts.h"
 #include "app/shell/UiHelpers.h"
 #include "core/api/Core.h"
 #include "core/api/Nodes.h"
@@ -104,8 +105,14 @@ spine::FrameDialogs ownFrameDialogs(CCore& core, CMainApp& app, QObject* frame, 
         // for meanwhile waits for it and no later transfer starts.
         dialogs::CSettingBulkProgram dlg(*c, owner, a->AppFolder() + QStringLiteral("groupinfo.ini"),
                                          [port](QWidget*, tagItemData* screen, const LinkSettings& link) {
-                                             port->runTask(spine::TaskRequest::send(screen, link));
+                                             return dialogs::BulkOutcomeOf(
+                                                 port->runTaskFor(spine::TaskRequest::send(screen, link)));
                                          });
+        // The last transfer's own result must not stand for the whole send.
+        QObject::connect(&dlg, &dialogs::CSettingBulkProgram::sendEnded, &dlg, [port](const QString& line) {
+            port->resetStatus();
+            port->setStatus(kPaneTransfer, line);
+        });
         return dlg.exec();
     };
     s.usbExport = [](QWidget* owner, tagItemData* screen, spine::UsbExportChoice& choice) {

@@ -9,9 +9,17 @@ namespace shell {
 
 int FrameJobs::RunTask(const spine::TaskRequest& request)
 {
+    return RunTaskFor(request).result;
+}
+
+spine::JobOutcome FrameJobs::RunTaskFor(const spine::TaskRequest& request)
+{
     dialogs::CTaskDlg dlg(m_core, &m_frame);
     dlg.SetTask(request);
-    return counted([&dlg] { return dlg.exec(); });
+    return counted([&dlg] {
+        const int done = dlg.exec();
+        return spine::JobOutcome{done, dlg.IsCancelled(), true};
+    });
 }
 
 int FrameJobs::runTask(const spine::TaskRequest& request)
@@ -19,6 +27,13 @@ int FrameJobs::runTask(const spine::TaskRequest& request)
     if (const auto& run = spine::seams().frame.runTask)
         return run(&m_frame, request);
     return RunTask(request);
+}
+
+spine::JobOutcome FrameJobs::runTaskFor(const spine::TaskRequest& request)
+{
+    if (const auto& run = spine::seams().frame.runTask)
+        return {run(&m_frame, request), false, true};
+    return RunTaskFor(request);
 }
 
 dialogs::TaskOutcome FrameJobs::runJob(std::function<int(CCore&)> call, bool endsAlways)

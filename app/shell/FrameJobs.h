@@ -19,8 +19,11 @@ public:
 
     // Runs a job in the communication task dialog, modally: 1 success, 2 otherwise.
     int RunTask(const spine::TaskRequest& request);
+    // The same with how it ended; not reached when no task was run.
+    spine::JobOutcome RunTaskFor(const spine::TaskRequest& request);
     // A test's task run from the registry, else RunTask.
     int runTask(const spine::TaskRequest& request);
+    spine::JobOutcome runTaskFor(const spine::TaskRequest& request);
     // One controller request as a job of the task dialog; a failure stays
     // open with its text, unless the dialog `endsAlways`.
     dialogs::TaskOutcome runJob(std::function<int(CCore&)> call, bool endsAlways = false);

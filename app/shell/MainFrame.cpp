@@ -133,6 +133,10 @@ public:
     }
 
     int runTask(const spine::TaskRequest& request) override { return m_frame.Jobs().runTask(request); }
+    spine::JobOutcome runTaskFor(const spine::TaskRequest& request) override
+    {
+        return m_frame.Jobs().runTaskFor(request);
+    }
     spine::JobOutcome runJob(std::function<int(CCore&)> call) override { return m_frame.Jobs().runJob(std::move(call)); }
     spine::JobOutcome runFileJob(std::function<int(CCore&)> call) override
     {

@@ -174,8 +174,9 @@ static_assert(COMPILED_OFFSET + 4 * 8 <= ITEMDATA_SIZE);
 inline constexpr std::uint8_t LAYOUT_STRETCH = 0, LAYOUT_CENTRE = 1, LAYOUT_TILE = 2, LAYOUT_NO_PICTURE = 3;
 
 // Level block of a scene (bytes 316-879 of the node image). Frame (and an
-// item's TypeRecord) are owned, so blocks are never copied as objects: a
-// copy goes through the stored block image and keeps its own frame.
+// item's TypeRecord) are owned, so blocks are never copied as objects: the
+// core's one node copier copies their values and gives the copy a frame
+// and a record of its own.
 struct SceneBlock {
     SceneBlock() = default;
     SceneBlock(const SceneBlock&) = delete;

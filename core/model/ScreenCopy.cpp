@@ -24,57 +24,10 @@ std::unordered_map<const tagItemData*, std::uintptr_t>& copies()
     return m;
 }
 
-void copyScene(const SceneBlock& a, SceneBlock& b)
-{
-    b.TypeCode = a.TypeCode;
-    b.PicturePresent = a.PicturePresent;
-    b.PictureMode = a.PictureMode;
-    b.DisplayOption = a.DisplayOption;
-    b.OwnedBlock = a.OwnedBlock;
-    std::copy(std::begin(a.PicturePath), std::end(a.PicturePath), std::begin(b.PicturePath));
-    b.FrameSize = a.FrameSize;
-    b.Schedule = a.Schedule;
-    b.ScheduleDate = a.ScheduleDate;
-    b.ScheduleWeekdays = a.ScheduleWeekdays;
-    b.StartTime = a.StartTime;
-    b.EndTime = a.EndTime;
-    b.Raw = a.Raw;
-}
-
-void copySection(const SectionBlock& a, SectionBlock& b)
-{
-    b.WndKind = a.WndKind;
-    b.RectX = a.RectX;
-    b.RectY = a.RectY;
-    b.RectW = a.RectW;
-    b.RectH = a.RectH;
-    b.FrameSize = a.FrameSize;
-    b.Raw = a.Raw;
-}
-
-void copyItem(const ItemBlock& a, ItemBlock& b)
-{
-    b.TypeCode = a.TypeCode;
-    b.TypeRecordSize = a.TypeRecordSize;
-    b.ContentW = a.ContentW;
-    b.ContentH = a.ContentH;
-    b.OutEffect = a.OutEffect;
-    b.OutSpeed = a.OutSpeed;
-    b.Raw = a.Raw;
-}
-
-DynFrame* copyOfFrame(const DynFrame* frame)
-{
-    if (!frame)
-        return nullptr;
-    auto* c = new DynFrame;
-    CopyFrame(frame, c);
-    return c;
-}
-
-// One node, field for field (no "_copy" name, no repaint: not CopyNode),
-// linked behind `after` under `parent`. Linked before anything that may
-// fail is made, so freeing the copy's screen frees a half-made node too.
+// One node with its values and owned parts (no "_copy" name, no repaint:
+// not CopyNode), linked behind `after` under `parent`. Linked before
+// anything that may fail is made, so freeing the copy's screen frees a
+// half-made node too.
 tagItemData* copyOne(const tagItemData& s, tagItemData* parent, tagItemData* after)
 {
     auto* n = new tagItemData;
@@ -82,45 +35,11 @@ tagItemData* copyOne(const tagItemData& s, tagItemData* parent, tagItemData* aft
     n->Parent = parent;
     if (parent)
         LinkNode(n, after, parent);
-    n->RecordVersion = s.RecordVersion;
-    n->RecordSize = s.RecordSize;
-    n->KeptWord44 = s.KeptWord44;
-    n->KeptWord48 = s.KeptWord48;
-    std::copy(std::begin(s.Name), std::end(s.Name), std::begin(n->Name));
-    n->PlayTime = s.PlayTime;
-    n->InEffect = s.InEffect;
-    n->InSpeed = s.InSpeed;
-    n->BlockSize = s.BlockSize;
-    n->Global = s.Global;
-    n->Raw = s.Raw;
+    CopyNodeValues(s, *n);
     n->Revision = s.Revision;
-    switch (s.Level) {
-    case LEVEL_ROOT:
-        // The copy reaches no live screen; "send to every controller" stays.
-        if (n->Global.TargetScreen != TARGET_SCREEN_NONE)
-            n->Global.TargetScreen = nullptr;
-        break;
-    case LEVEL_SCENE:
-        copyScene(s.Scene, n->Scene);
-        n->Scene.Frame = copyOfFrame(s.Scene.Frame);
-        if (n->Scene.Frame)
-            FrameLinks::adopt(n->Scene.Frame, n);
-        break;
-    case LEVEL_SECTION:
-        copySection(s.Section, n->Section);
-        n->Section.Frame = copyOfFrame(s.Section.Frame);
-        if (n->Section.Frame)
-            FrameLinks::adopt(n->Section.Frame, n);
-        break;
-    case LEVEL_PROGRAM:
-        copyItem(s.Item, n->Item);
-        // The record with its text or memory file, by value: nothing shared.
-        if (s.Item.TypeRecord)
-            n->Item.TypeRecord = new ItemRecord(*s.Item.TypeRecord);
-        break;
-    default:
-        break;
-    }
+    // The copy reaches no live screen; "send to every controller" stays.
+    if (s.Level == LEVEL_ROOT && n->Global.TargetScreen != TARGET_SCREEN_NONE)
+        n->Global.TargetScreen = nullptr;
     NodePictures::carry(&s, n);
     return n;
 }

@@ -191,56 +191,112 @@ void UnlinkNode(tagItemData* node)
     node->PrevSibling = node->NextSibling = nullptr;
 }
 
+namespace {
+
+// A border of its own with the source's values and elements, or none.
+void copyBorder(const DynFrame* from, tagItemData& to)
+{
+    if (!from) {
+        DestroyFrame(&to);
+        return;
+    }
+    CreateFrame(&to);
+    CopyFrame(from, *FrameSlotOf(&to));
+}
+
+} // namespace
+
+void CopyNodeValues(const tagItemData& from, tagItemData& to)
+{
+    to.Level = from.Level;
+    to.RecordVersion = from.RecordVersion;
+    to.RecordSize = from.RecordSize;
+    to.KeptWord44 = from.KeptWord44;
+    to.KeptWord48 = from.KeptWord48;
+    std::copy(std::begin(from.Name), std::end(from.Name), std::begin(to.Name));
+    to.PlayTime = from.PlayTime;
+    to.InEffect = from.InEffect;
+    to.InSpeed = from.InSpeed;
+    to.BlockSize = from.BlockSize;
+    to.Global = from.Global;
+    to.Raw = from.Raw;
+    switch (from.Level) {
+    case LEVEL_SCENE: {
+        const SceneBlock& a = from.Scene;
+        SceneBlock& b = to.Scene;
+        b.TypeCode = a.TypeCode;
+        b.PicturePresent = a.PicturePresent;
+        b.PictureMode = a.PictureMode;
+        b.DisplayOption = a.DisplayOption;
+        b.OwnedBlock = a.OwnedBlock;
+        std::copy(std::begin(a.PicturePath), std::end(a.PicturePath), std::begin(b.PicturePath));
+        b.Schedule = a.Schedule;
+        b.ScheduleDate = a.ScheduleDate;
+        b.ScheduleWeekdays = a.ScheduleWeekdays;
+        b.StartTime = a.StartTime;
+        b.EndTime = a.EndTime;
+        b.Raw = a.Raw;
+        copyBorder(a.Frame, to);
+        b.FrameSize = a.FrameSize;
+        break;
+    }
+    case LEVEL_SECTION: {
+        const SectionBlock& a = from.Section;
+        SectionBlock& b = to.Section;
+        b.WndKind = a.WndKind;
+        b.RectX = a.RectX;
+        b.RectY = a.RectY;
+        b.RectW = a.RectW;
+        b.RectH = a.RectH;
+        b.Raw = a.Raw;
+        copyBorder(a.Frame, to);
+        b.FrameSize = a.FrameSize;
+        break;
+    }
+    case LEVEL_PROGRAM: {
+        const ItemBlock& a = from.Item;
+        ItemBlock& b = to.Item;
+        b.TypeCode = a.TypeCode;
+        b.TypeRecordSize = a.TypeRecordSize;
+        b.ContentW = a.ContentW;
+        b.ContentH = a.ContentH;
+        b.OutEffect = a.OutEffect;
+        b.OutSpeed = a.OutSpeed;
+        b.Raw = a.Raw;
+        // The record with its text or memory file, by value: nothing owned
+        // becomes shared.
+        if (!a.TypeRecord) {
+            delete std::exchange(b.TypeRecord, nullptr);
+        } else if (b.TypeRecord && b.TypeRecord->type() == a.TypeRecord->type()) {
+            *b.TypeRecord = *a.TypeRecord;
+        } else {
+            auto* record = new ItemRecord(*a.TypeRecord);
+            delete std::exchange(b.TypeRecord, record);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 tagItemData* CopyNode(tagItemData* parent, const tagItemData* source, tagItemData* after)
 {
     if (!source || !parent || source->Level > LEVEL_PROGRAM)
         return nullptr;
-    std::u16string name(source->Name);
-    name += u"_copy";
-    tagItemData* copy = CreateNode(after, creationCode(source), name.c_str(), parent);
+    tagItemData* copy = CreateNodeUnpainted(after, creationCode(source), u"", parent);
     if (!copy)
         return nullptr;
-    copy->KeptWord44 = source->KeptWord44;
-    copy->KeptWord48 = source->KeptWord48;
-    copy->PlayTime = source->PlayTime;
-    copy->InEffect = source->InEffect;
-    copy->InSpeed = source->InSpeed;
-
-    // Blocks are copied as their stored images: the copy keeps its own frame.
-    std::uint8_t block[SCENE_BLOCK_SIZE > GLOBALINFO_SIZE ? SCENE_BLOCK_SIZE : GLOBALINFO_SIZE];
-    switch (source->Level) {
-    case LEVEL_ROOT:
-        WriteGlobalInfo(source->Global, block);
-        ReadGlobalInfo(block, copy->Global);
-        copy->Global.TargetScreen = source->Global.TargetScreen;
-        copy->BlockSize = copy->Global.BlockSize;
-        break;
-    case LEVEL_SCENE:
-        WriteSceneBlock(*source, block);
-        ReadSceneBlock(block, *copy);
-        copy->Scene.OwnedBlock = source->Scene.OwnedBlock;
-        CopyFrame(source->Scene.Frame, copy->Scene.Frame);
-        break;
-    case LEVEL_SECTION:
-        WriteSectionBlock(*source, block);
-        ReadSectionBlock(block, *copy);
-        CopyFrame(source->Section.Frame, copy->Section.Frame);
-        break;
-    default: {
-        copy->Item.TypeRecordSize = source->Item.TypeRecordSize;
-        copy->Item.ContentW = source->Item.ContentW;
-        copy->Item.ContentH = source->Item.ContentH;
-        copy->Item.OutEffect = source->Item.OutEffect;
-        copy->Item.OutSpeed = source->Item.OutSpeed;
-        // The whole record with its text or memory file: values are copied,
-        // so nothing owned becomes shared.
-        const ItemRecord* from = source->Item.TypeRecord;
-        ItemRecord* to = copy->Item.TypeRecord;
-        if (from && to && from->type() == to->type())
-            *to = *from;
-        break;
+    try {
+        CopyNodeValues(*source, *copy);
+    } catch (...) {
+        UnlinkNode(copy);
+        DestroyNode(copy);
+        throw;
     }
-    }
+    std::u16string name(source->Name);
+    name += u"_copy";
+    SetNodeName(copy, name.c_str());
     ResizeNodeBitmap(copy);
     PaintNode(copy);
     return copy;

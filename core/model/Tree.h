@@ -34,6 +34,14 @@ bool IsInSubtree(const tagItemData* node, const tagItemData* root);
 // Takes the node out of its sibling list (and its parent's first-child link).
 void UnlinkNode(tagItemData* node);
 
+// The one copier of a node's values: every stored field of `from` (the
+// node's words and name, its level block, the stored images as read) and
+// its owned parts (border and elements, type record with its text or
+// memory file, a scene's kept block), by value, into `to`, a node of the
+// same level. Links, picture and revision stay `to`'s; a screen's link
+// screen is copied as it stands. Both the editor's copy and a job's copy
+// of a screen go through it, so a field added later reaches both.
+void CopyNodeValues(const tagItemData& from, tagItemData& to);
 // A copy of the source node (not its children) behind "after" or at the head
 // of the parent's children, named "<name>_copy"; it owns its own frame,
 // elements, type record and texts. Null for a null source or parent, or a header.

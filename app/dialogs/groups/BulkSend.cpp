@@ -1,8 +1,64 @@
 #include "app/dialogs/groups/BulkSend.h"
 
+#include "app/dialogs/groups/GroupInfo.h"
 #include "core/api/Core.h"
+#include "platform/LangPack.h"
+
+#include <QStringList>
 
 namespace dialogs {
+namespace {
+
+constexpr unsigned kStrSent = 63440;        // %1 the screens' names
+constexpr unsigned kStrFailed = 63441;
+constexpr unsigned kStrCancelled = 63442;
+constexpr unsigned kStrNotAllSent = 63443;
+constexpr unsigned kStrCounts = 63444;      // %1 sent, %2 failed, %3 cancelled
+constexpr unsigned kStrAllSent = 63445;     // %1 the number of screens
+
+void note(BulkResult& r, tagItemData* screen, BulkOutcome outcome)
+{
+    switch (outcome) {
+    case BulkOutcome::Sent: r.sentTo.append(screen); break;
+    case BulkOutcome::Failed: r.failed.append(screen); break;
+    case BulkOutcome::Cancelled: r.cancelled.append(screen); break;
+    case BulkOutcome::NotRun: r.ending = true; break;
+    }
+}
+
+QString names(const QList<tagItemData*>& screens)
+{
+    QStringList out;
+    for (const tagItemData* s : screens)
+        out.append(ScreenName(s));
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString BulkSummary(const BulkResult& r)
+{
+    QStringList lines;
+    if (!r.failed.isEmpty() || !r.cancelled.isEmpty())
+        lines.append(platform::langString(kStrNotAllSent));
+    if (!r.sentTo.isEmpty())
+        lines.append(platform::langString(kStrSent).arg(names(r.sentTo)));
+    if (!r.failed.isEmpty())
+        lines.append(platform::langString(kStrFailed).arg(names(r.failed)));
+    if (!r.cancelled.isEmpty())
+        lines.append(platform::langString(kStrCancelled).arg(names(r.cancelled)));
+    return lines.join(u'\n');
+}
+
+QString BulkStatusLine(const BulkResult& r)
+{
+    const qsizetype all = r.sentTo.size() + r.failed.size() + r.cancelled.size();
+    if (all == 0)
+        return {};
+    if (r.failed.isEmpty() && r.cancelled.isEmpty())
+        return platform::langString(kStrAllSent).arg(all);
+    return platform::langString(kStrCounts).arg(r.sentTo.size()).arg(r.failed.size()).arg(r.cancelled.size());
+}
 
 BulkResult RunBulkSend(CCore& core, const QList<tagItemData*>& screens, const QList<int>& ticked, int mode,
                        int source, const BulkTransfer& transfer)
@@ -12,7 +68,7 @@ BulkResult RunBulkSend(CCore& core, const QList<tagItemData*>& screens, const QL
         for (int i = 0; i < screens.size(); ++i) {
             if (!ticked.contains(i))
                 continue;
-            transfer(screens[i], core.GetSendLink(screens[i]));
+            note(r, screens[i], transfer(screens[i], core.GetSendLink(screens[i])));
             // Each screen's compile goes with its send: twenty screens
             // kept would hold the memory the bulk send took.
             CCore::ForgetCompiled(screens[i]);
@@ -38,7 +94,7 @@ BulkResult RunBulkSend(CCore& core, const QList<tagItemData*>& screens, const QL
         // Where C's own send goes; a C that sends through the source goes
         // over its own link, since that is what the source stands in for.
         tagItemData* through = c->Global.TargetScreen == s ? nullptr : c->Global.TargetScreen;
-        transfer(s, core.GetSendLink(c, through));
+        note(r, c, transfer(s, core.GetSendLink(c, through)));
     }
     // The source's compile served every target; it goes with the last.
     CCore::ForgetCompiled(s);

@@ -30,7 +30,8 @@ CSettingBulkProgram::CSettingBulkProgram(CCore& core, QWidget* parent, QString i
         m_runner = [this](QWidget* owner, tagItemData* screen, const LinkSettings& link) {
             CTaskDlg task(m_core, owner);
             task.SetTask(TaskRequest::send(screen, link));
-            task.exec();
+            const int done = task.exec();
+            return BulkOutcomeOf({done, task.IsCancelled(), true});
         };
     }
     m_list = OpenScreens(core);
@@ -156,8 +157,19 @@ void CSettingBulkProgram::OnSend()
     const int mode = m_mode1->isChecked() ? 1 : 0;
     const BulkResult r = RunBulkSend(m_core, m_list, TickedRows(m_targets), mode, m_sourceButtons->checkedId(),
                                      [this](tagItemData* screen, const LinkSettings& link) {
-                                         m_runner(this, screen, link);
+                                         return m_runner(this, screen, link);
                                      });
+    // The program is ending: nothing more is shown.
+    if (r.ending)
+        return;
+    if (const QString line = BulkStatusLine(r); !line.isEmpty())
+        emit sendEnded(line);
+    // Each screen's task dialog showed its own end; a screen not sent is
+    // named again here, so none is lost among the others.
+    const auto tellNotSent = [&] {
+        if (!r.failed.isEmpty() || !r.cancelled.isEmpty())
+            controls::MessageBox::warning(this, caption, BulkSummary(r));
+    };
     if (r.noSource) {
         controls::MessageBox::warning(this, caption, platform::langString(63019));
         return;
@@ -165,10 +177,12 @@ void CSettingBulkProgram::OnSend()
     if (r.mismatch) {
         const tagItemData* source = m_list.value(m_sourceButtons->checkedId());
         controls::MessageBox::warning(this, caption, ScreenName(source) + platform::langString(63020));
+        tellNotSent();
         return;
     }
     if (!r.sent)
         controls::MessageBox::warning(this, caption, platform::langString(63021));
+    tellNotSent();
 }
 
 } // namespace dialogs

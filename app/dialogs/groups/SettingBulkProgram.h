@@ -34,7 +34,7 @@ public:
         IDC_FIRST_SOURCE = 10001,
     };
     // Runs the task dialog for one screen; tests may give their own.
-    using TaskRunner = std::function<void(QWidget* owner, tagItemData* screen, const LinkSettings& link)>;
+    using TaskRunner = std::function<BulkOutcome(QWidget* owner, tagItemData* screen, const LinkSettings& link)>;
 
     CSettingBulkProgram(CCore& core, QWidget* parent = nullptr, QString iniPath = DefaultGroupInfoPath(),
                         TaskRunner runner = {});
@@ -48,6 +48,10 @@ public:
 
     QTreeWidget* targetList() const { return m_targets; }
     QTreeWidget* sourceList() const { return m_sources; }
+
+signals:
+    // A send has ended with at least one transfer: its line of counts.
+    void sendEnded(const QString& statusLine);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -163,6 +163,7 @@ struct JobRoads : JobCopies {
             dialogs::CTaskDlg task(t.h.core, t.h.frame.get());
             task.SetTask(spine::TaskRequest::send(s, link));
             EXPECT_EQ(task.exec(), 1);
+            return dialogs::BulkOutcome::Sent;
         };
         EXPECT_TRUE(dialogs::RunBulkSend(t.h.core, {t.screen, t.second}, {0, 1}, 0, -1, each).sent);
         EXPECT_TRUE(t.controller.waitForBlocks(4));

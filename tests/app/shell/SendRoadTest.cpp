@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -188,6 +189,15 @@ void expectBulkSend(support::ModalScript& script, bool thenClose)
     });
 }
 
+// The end of the bulk send names the one screen it could not send.
+void expectNotSent(support::ModalScript& script, const QString& name)
+{
+    script.expect(QStringLiteral("QMessageBox"), [name](QWidget* box) {
+        EXPECT_EQ(static_cast<QMessageBox*>(box)->text(), S(63443) + u'\n' + S(63441).arg(name));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+}
+
 // Clicks Close once the job has ended in a failure.
 TaskWatch::Action closeAfterFailure(QString& finalText)
 {
@@ -342,6 +352,7 @@ TEST(SendRoad, ASendWithNothingInAnyWindowSaysSoInsteadOfClosingAsSent)
                                                 QStringLiteral("task_nothing_to_send_") + QString::fromLatin1(pack).mid(3, 2).toLower()));
             QTest::mouseClick(TaskWatch::close(*d), Qt::LeftButton);
         });
+        expectNotSent(script, QString::fromUtf16(screen->Name));
         h.frame->OnCommand(shell::ID_BULK_SEND);
         EXPECT_EQ(script.pending(), 0);
         // Which screen it was, in the text and the title.
@@ -390,6 +401,7 @@ TEST(SendRoad, APictureItemThatCannotBeDrawnFromItsFileIsNamedAndNothingIsSent)
         title = d->windowTitle();
         QTest::mouseClick(TaskWatch::close(*d), Qt::LeftButton);
     });
+    expectNotSent(script, QString::fromUtf16(screen->Name));
     h.frame->OnCommand(shell::ID_BULK_SEND);
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(shown, named);
@@ -551,4 +563,83 @@ TEST(SendRoad, QuittingDuringABulkSendEndsTheWalkWithinASecond)
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *quitAt).count(), 1000);
     EXPECT_EQ(script.seen().count(QStringLiteral("dialogs::CTaskDlg")), 1) << script.seen().join(u' ').toStdString();
     EXPECT_EQ(CTaskDlg::LiveTaskDialog(), nullptr);
+}
+
+// A bulk send of three screens whose second fails (nothing listens at its
+// port) and third is cancelled from its task dialog: the walk goes on after
+// each, and its end names the failed and the cancelled screen, with no
+// success left in the status bar.
+TEST(SendRoad, TheEndOfABulkSendNamesTheScreensThatFailedAndWereCancelled)
+{
+    RecordingClock clock(4);
+    sim::SimController good, slow;
+    sim::Faults late;
+    late.lateMs = 600;   // slow acknowledgements: the cancel link is offered in time
+    slow.setFaults(late);
+    sim::TcpPeer goodPeer(good), slowPeer(slow);
+    // A port nothing listens at: one the system gave and took back.
+    std::uint16_t deadPort = 0;
+    {
+        sim::SimController none;
+        deadPort = sim::TcpPeer(none).port();
+    }
+    FrameHarness h;
+    h.frame->show();
+    tagItemData* start = h.core.GetScreen(0);
+    const auto open = [&](const QString& name, int w, int hgt, std::uint16_t port) -> tagItemData* {
+        support::SeamScope seams;
+        h.list()->SelectNode(nullptr);
+        seams.nextFileName(h.writeProgramList(name, w, hgt));
+        QTest::mouseClick(support::findByControlId<QToolButton>(h.frame->MainToolBar(), ID_OPEN_FILE), Qt::LeftButton);
+        for (tagItemData* s = h.core.GetScreen(0); s; s = s->NextSibling)
+            if (QString::fromUtf16(s->Name) == name) {
+                frametest::bindTcp(s, port);
+                return s;
+            }
+        return nullptr;
+    };
+    ASSERT_NE(open(QStringLiteral("Third"), 512, 256, slowPeer.port()), nullptr);
+    ASSERT_NE(open(QStringLiteral("Second"), 64, 32, deadPort), nullptr);
+    ASSERT_NE(open(QStringLiteral("First"), 64, 32, goodPeer.port()), nullptr);
+    static_cast<CEditorScreenPanel*>(h.list())->View()->RemoveScreen(start);
+    ASSERT_EQ(QString::fromUtf16(h.core.GetScreen(0)->Name), QStringLiteral("First"));
+
+    QString failedText;
+    bool cancelled = false;
+    // The operator at each task dialog: Close on the failure, the cancel
+    // link on the slow one as soon as it is offered.
+    QTimer operatorHand;
+    operatorHand.start(10);
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        CTaskDlg* live = CTaskDlg::LiveTaskDialog();
+        if (!live || !live->isVisible())
+            return;
+        CTaskDlg& d = *live;
+        if (d.windowTitle().contains(QStringLiteral("Third")) && !cancelled && TaskWatch::cancel(d)->isVisible()) {
+            cancelled = true;
+            QTest::mouseClick(TaskWatch::cancel(d), Qt::LeftButton);
+        } else if (d.windowTitle().contains(QStringLiteral("Second")) && !d.IsBusy()
+                   && TaskWatch::close(d)->isVisible()) {
+            failedText = TaskWatch::status(d)->text();
+            QTest::mouseClick(TaskWatch::close(d), Qt::LeftButton);
+        }
+    });
+    support::ModalScript script(20000);
+    expectBulkSend(script, true);
+    script.allow(QStringLiteral("dialogs::CTaskDlg"));
+    QString summary;
+    script.expect(QStringLiteral("QMessageBox"), [&](QWidget* box) {
+        summary = static_cast<QMessageBox*>(box)->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    h.frame->OnCommand(shell::ID_BULK_SEND);
+    EXPECT_EQ(script.pending(), 0) << script.seen().join(u' ').toStdString();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(failedText.isEmpty());
+    EXPECT_EQ(good.blocks().size(), 4u);
+    const QStringList lines = summary.split(u'\n');
+    EXPECT_EQ(lines, (QStringList{S(63443), S(63440).arg("First"), S(63441).arg("Second"), S(63442).arg("Third")}))
+        << summary.toStdString();
+    EXPECT_NE(h.frame->Status().Text(1), S(44000));
+    EXPECT_EQ(h.frame->Status().Text(2), S(63444).arg(1).arg(1).arg(1));
 }

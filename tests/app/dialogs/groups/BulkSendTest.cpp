@@ -51,9 +51,12 @@ TEST(BulkSend, ModeZeroSendsEveryTickedScreenInOrder)
     for (const char16_t* n : {u"a", u"b", u"c", u"d"})
         screens.append(wiztest::addScreen(core, n));
     QList<tagItemData*> sent;
-    const auto none = [](tagItemData*, const LinkSettings&) {};
+    const auto none = [](tagItemData*, const LinkSettings&) { return BulkOutcome::Sent; };
     const BulkResult r = RunBulkSend(core, screens, {0, 2, 3}, 0, 1,
-                                     [&](tagItemData* s, const LinkSettings&) { sent.append(s); });
+                                     [&](tagItemData* s, const LinkSettings&) {
+                                         sent.append(s);
+                                         return BulkOutcome::Sent;
+                                     });
     EXPECT_TRUE(r.sent);
     EXPECT_EQ(sent, (QList<tagItemData*>{screens[0], screens[2], screens[3]}));
     EXPECT_FALSE(RunBulkSend(core, screens, {}, 0, -1, none).sent);
@@ -82,6 +85,7 @@ TEST(BulkSend, ModeOneLendsTheSourceEachLinkAndWritesNoScreen)
     const auto record = [&](tagItemData* x, const LinkSettings& link) {
         seen.append({x, link.Mode, link.Address, link.HostPort, ScreenName(x)});
         EXPECT_EQ(devicetest::image(x->Global), before);
+        return BulkOutcome::Sent;
     };
     BulkResult r = RunBulkSend(core, screens, {0, 1, 2}, 1, 0, record);
     EXPECT_TRUE(r.sent);
@@ -238,7 +242,10 @@ TEST(SettingBulkProgram, AGroupTicksItsRowsAndTheGroupDialogReloadsTheNames)
     int seenRuns = 0;
     for (const char* pack : devicetest::kPacks) {
         ASSERT_TRUE(devicetest::loadPack(pack));
-        CSettingBulkProgram dlg(core, nullptr, path, [&](QWidget*, tagItemData*, const LinkSettings&) { ++seenRuns; });
+        CSettingBulkProgram dlg(core, nullptr, path, [&](QWidget*, tagItemData*, const LinkSettings&) {
+            ++seenRuns;
+            return BulkOutcome::Sent;
+        });
         dlg.show();
         auto* group = support::findByControlId<QComboBox>(&dlg, CSettingBulkProgram::IDC_GROUP);
         ASSERT_EQ(group->count(), 1);
@@ -255,7 +262,7 @@ TEST(SettingBulkProgram, AGroupTicksItsRowsAndTheGroupDialogReloadsTheNames)
     }
     EXPECT_EQ(seenRuns, 9);
     // A second group added in the group dialog shows up after it closes.
-    CSettingBulkProgram dlg(core, nullptr, path, [](QWidget*, tagItemData*, const LinkSettings&) {});
+    CSettingBulkProgram dlg(core, nullptr, path, [](QWidget*, tagItemData*, const LinkSettings&) { return BulkOutcome::Sent; });
     dlg.show();
     support::ModalRunner answer([&](QWidget* modal) {
         auto* groups = qobject_cast<QDialog*>(modal);
@@ -290,7 +297,7 @@ TEST(SettingBulkProgram, AnImpossibleGroupCountIsNamedAndNotLoopedOver)
         clock.start();
         QString told;
         qint64 toldAfter = -1;
-        CSettingBulkProgram dlg(core, nullptr, path, [](QWidget*, tagItemData*, const LinkSettings&) {});
+        CSettingBulkProgram dlg(core, nullptr, path, [](QWidget*, tagItemData*, const LinkSettings&) { return BulkOutcome::Sent; });
         support::ModalRunner answer([&](QWidget* modal) {
             toldAfter = clock.elapsed();
             auto* box = qobject_cast<QMessageBox*>(modal);
