@@ -17,9 +17,9 @@
 #include <QCheckBox>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -322,11 +322,11 @@ TEST(UFileConfigDlg, AFolderIsChosenInAFolderChooserAndOkWithoutOneStaysOpen)
             folderMode = files->fileMode() == QFileDialog::Directory;
             // As Qt sizes it: not shrunk to its hint, which cuts the columns.
             EXPECT_TRUE(support::saveScreenshot(*files, "dialogs", "usbfile_folder_" + devicetest::packTag(l.pack)));
-            auto* name = files->findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_NE(name, nullptr);
-            name->clear();
-            QTest::keyClicks(name, folder);
-            QTest::keyClick(name, Qt::Key_Return);
+            // Gone into the folder, "Choose" takes it.
+            files->setDirectory(folder);
+            auto* buttons = files->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
         });
         QTest::keyClick(dest, Qt::Key_Space);
         QAbstractItemView* popup = dest->view();
