@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -293,9 +294,22 @@ void CCustomGif::retranslate()
     drawFrame();
 }
 
+bool CCustomGif::eventFilter(QObject* watched, QEvent* e)
+{
+    // The panels keep Escape from the dialogs around them; here it closes
+    // the dialog as its close box does, whichever control left it.
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
 void CCustomGif::setTextPanel(QWidget* panel)
 {
     m_textPanel = panel;
+    panel->installEventFilter(this);
     panel->setParent(m_left);
     spine::NodeLoad::send(panel, m_item);
     m_left->resize(panel->sizeHint().expandedTo(kPanelSize));
@@ -309,6 +323,7 @@ void CCustomGif::setTextPanel(QWidget* panel)
 void CCustomGif::setEffectPanel(QWidget* panel)
 {
     m_effectPanel = panel;
+    panel->installEventFilter(this);
     panel->setParent(m_right);
     layoutRight();
     panel->show();

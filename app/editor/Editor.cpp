@@ -551,7 +551,11 @@ void CEditor::activateWindowOf(tagItemData* node)
     if (!area || area->activeSubWindow() == frame)
         return;
     frame->clearActivationFlag();
+    // The window comes up, the keys stay with the row chosen here (F2, Delete, the arrows).
+    const bool keys = hasFocus();
     area->setActiveSubWindow(frame);
+    if (keys && !hasFocus())
+        setFocus(Qt::OtherFocusReason);
     // Refused (the area still tearing down a closed window): the flag must
     // not swallow the operator's own next click on this window.
     if (area->activeSubWindow() != frame)

@@ -6,6 +6,7 @@
 #include "app/editor/EditorStrings.h"
 #include "core/api/Core.h"
 #include "core/api/Nodes.h"
+#include "core/api/WorkMode.h"
 #include "platform/LangPack.h"
 
 #include <QComboBox>
@@ -39,6 +40,14 @@ constexpr struct {
     {10, 41027, 41102},  {7, 41024, 41105},  {8, 41025, 41104},  {4, 41021, 41101},  {5, 41022, 41101},
     {6, 41023, 41101},   {2, 41019, 0},      {255, 41018, 0},
 };
+
+const auto& menuEntryOf(int type)
+{
+    for (const auto& entry : kAddMenu)
+        if (entry.type == type)
+            return entry;
+    return kAddMenu[0];
+}
 
 DynFrame* frameOf(tagItemData* node)
 {
@@ -138,6 +147,41 @@ int CPropertyBorder::firstElementType(int width)
     case 14: return 6;
     default: return 0;
     }
+}
+
+bool CPropertyBorder::patternLights(CCore& core, int type, int width, int workMode)
+{
+    // The operator's own picture is theirs to choose.
+    if (type == kCustomPicture || width <= 0)
+        return true;
+    DynFrame scratch;
+    scratch.Width = std::uint16_t(width);
+    DynFrameElement* e = core.AddFrameElement(std::uint16_t(type), nullptr, &scratch, nullptr);
+    if (!e)
+        return true;
+    bool lit = false;
+    std::uint32_t* colours = nullptr;
+    if (CCore::GetFrameElementColors(colours, std::uint16_t(width), e)) {
+        const ChannelThresholds t = ThresholdsFor(LookupWorkMode(workMode).ColourCount, ColourThreshold());
+        for (int i = 0; i < int(e->Period) * width && !lit; ++i) {
+            const std::uint32_t c = colours[i];   // 0x00BBGGRR
+            lit = ThresholdPixel((c & 0xFFu) << 16 | (c & 0xFF00u) | (c >> 16 & 0xFFu), t) != 0;
+        }
+        CCore::ReleaseFrameElementColors(colours);
+    }
+    core.DeleteFrameElement(&scratch, e);
+    return lit;
+}
+
+QList<int> CPropertyBorder::offeredTypes() const
+{
+    const tagItemData* screen = m_node ? AncestorAtLevel(m_node, LEVEL_ROOT) : nullptr;
+    const int width = m_border ? m_border->Width : 0;
+    QList<int> out;
+    for (const auto& entry : kAddMenu)
+        if (!screen || patternLights(core(), entry.type, width, screen->Global.Type))
+            out.append(entry.type);
+    return out;
 }
 
 bool CPropertyBorder::OnInitDialog()
@@ -324,8 +368,22 @@ void CPropertyBorder::onWidth(int index)
     core().SetItemFrame(m_node, width);
     // A node without a border gets one from the core.
     m_border = frameOf(m_node);
-    if (width != 0 && !m_border->First)
-        addElement(firstElementType(width));
+    if (width != 0 && !m_border->First) {
+        // The usual pattern for the width, or the first one of its kind
+        // (else of the menu) that the screen can light.
+        const QList<int> offered = offeredTypes();
+        int type = firstElementType(width);
+        if (!offered.contains(type) && !offered.isEmpty()) {
+            const QString kind = platform::langString(menuEntryOf(type).text);
+            type = offered.first();
+            for (int t : offered)
+                if (platform::langString(menuEntryOf(t).text) == kind) {
+                    type = t;
+                    break;
+                }
+        }
+        addElement(type);
+    }
     showControls();
     placeWidthRow();
     // A scene's border moves and fits its sections: their rectangles change too.
@@ -377,7 +435,10 @@ void CPropertyBorder::onAdd()
     if (!canEdit() || !m_border)
         return;
     QMenu menu(this);
+    const QList<int> offered = offeredTypes();
     for (const auto& entry : kAddMenu) {
+        if (!offered.contains(entry.type))
+            continue;
         QString text = platform::langString(entry.text);
         if (entry.more)
             text += platform::langString(entry.more);

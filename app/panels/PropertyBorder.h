@@ -4,6 +4,7 @@
 // element's motion, timing, pattern and custom picture.
 #include "app/panels/PanelBase.h"
 
+#include <QList>
 #include <QString>
 
 class QComboBox;
@@ -57,6 +58,12 @@ public:
     static QString elementName(const DynFrame& border, int type);
     // The type of the element a border of this width starts with.
     static int firstElementType(int width);
+    // Whether a pattern of this type lights any LED of a screen in this work
+    // mode, drawn this wide: one drawn only in colours the screen has no LEDs
+    // for shows nothing on the canvas, in the preview or on the controller.
+    static bool patternLights(CCore& core, int type, int width, int workMode);
+    // The add menu's types in order, those the node's screen can show.
+    QList<int> offeredTypes() const;
     // Adds an element of this type after the selected one (the add menu's work).
     void addElement(int type);
     DynFrameElement* selectedElement() const;

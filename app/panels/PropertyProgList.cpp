@@ -1,6 +1,7 @@
 #include "app/panels/PropertyProgList.h"
 
 #include "app/spine/Messages.h"
+#include "app/spine/NodeNotice.h"
 #include "app/editor/EditorStrings.h"
 #include "app/controls/IconButton.h"
 #include "app/controls/MessageBox.h"
@@ -223,8 +224,11 @@ tagItemData* CPropertyProgList::AddItemOfType(std::uint16_t itemType)
     const QString name = editor::defaultNameFor(item);
     core().ChangeItemName(item, reinterpret_cast<const char16_t*>(name.utf16()));
     // A new line says what it is in the window's language, not the library's placeholder.
+    // Painted again with it, so the canvas shows what the pane and the preview do.
     if (itemType == IT_SINGLELINE)
-        records::SetItemText(item, platform::langString(editor::kindRow(IT_SINGLELINE).stringId));
+        spine::writeNode(core(), item, spine::NodeChange::Content, [&] {
+            records::SetItemText(item, platform::langString(editor::kindRow(IT_SINGLELINE).stringId));
+        });
     const int row = selected >= 0 ? selected + 1 : 0;
     {
         LoadScope loading(*this);

@@ -51,6 +51,9 @@ constexpr unsigned kNameNotAFileName = 46026;
 constexpr unsigned kFileNotRenamed = 46027;
 // A file name's bytes in UTF-8, ".pl" included, as the file systems hold them.
 constexpr qsizetype kFileNameBytes = 255;
+constexpr unsigned kScreenNameTooLong = 63382;
+// A screen's name in UTF-16 units, its terminator left out.
+constexpr qsizetype kScreenNameUnits = qsizetype(sizeof(tagItemData::Name) / sizeof(char16_t)) - 1;
 constexpr unsigned kAlreadyOpen = 48217;
 constexpr unsigned kNotDone = 63000;
 constexpr unsigned kProgramTitle = 128;
@@ -265,6 +268,12 @@ bool CPanelView::saveScreenFile(tagItemData* screen, const QString& path, bool t
     if (heldByOther(full, screen)) {
         if (tellFailure)
             controls::MessageBox::warning(this, caption(), platform::langString(kAlreadyOpen));
+        return false;
+    }
+    // The screen takes the file's name: one it cannot hold whole would part them.
+    if (GetFileTitlePart(full).size() > kScreenNameUnits) {
+        if (tellFailure)
+            controls::MessageBox::warning(this, caption(), platform::langString(kScreenNameTooLong));
         return false;
     }
     // A file that was not written is not recorded: the screen would then
@@ -625,6 +634,9 @@ int CPanelView::OnItemRename(tagItemData* screen, const QString& name)
 
 QString CPanelView::renameRefusal(tagItemData* screen, const QString& name)
 {
+    // Cut short, the screen would carry another name than its file.
+    if (name.size() > kScreenNameUnits)
+        return platform::langString(kScreenNameTooLong);
     // The name becomes the screen's file name when it is saved, if not now.
     if (name.toUtf8().size() + 3 > kFileNameBytes)
         return platform::langString(kNameTooLong);

@@ -201,11 +201,16 @@ GroupInfoFile::Result GroupInfoFile::write(const QString& name, int k, const QLi
     if (!g.usable())
         return Damaged;
     platform::ProfileFile& f = g.f;
-    if (k == 0) {
+    const bool added = k == 0;
+    if (added) {
         k = num(g, 0) + 1;
         f.setValue(kInfo, QStringLiteral("num"), QString::number(k));
     }
     const QString sec = section(k);
+    // A section past "num" is left over from an older file: a new group
+    // holds what was ticked and nothing of it.
+    if (added)
+        f.removeSection(sec);
     if (!f.setValue(sec, groupNameKey(k), name))
         return EmptyName;   // a name with a line break cannot be stored
     int j = 1;

@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +23,26 @@
 #include <climits>
 
 namespace dialogs {
+
+namespace {
+constexpr unsigned kStrNoFolder = 105;
+constexpr unsigned kStrChooseFolder = 63383;
+constexpr unsigned kStrFolderGone = 63384;
+constexpr unsigned kStrFolderReadOnly = 63385;
+} // namespace
+
+QString DestinationProblem(const QString& folder)
+{
+    if (folder.isEmpty())
+        return platform::langString(kStrNoFolder);
+    const QFileInfo info(folder);
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (!info.isDir())
+        return platform::langString(kStrFolderGone).arg(shown);
+    if (!info.isWritable())
+        return platform::langString(kStrFolderReadOnly).arg(shown);
+    return {};
+}
 
 CUFileConfigDlg::CUFileConfigDlg(std::uint32_t hardwareId, bool screenSelected, DriveQuery drives, QWidget* parent)
     : QDialog(parent), m_model(hardwareId), m_screenSelected(screenSelected), m_drives(std::move(drives))
@@ -175,9 +197,10 @@ void CUFileConfigDlg::OnDestinationChosen(int index)
         m_destination = m_destCombo->itemText(index);
         return;
     }
-    const QString path = controls::FileDialog::getSaveFileName(this, QString(), QStringLiteral("program.dat"),
-                                                               controls::FileDialog::usbFileFilter());
-    const int at = path.isEmpty() ? -1 : m_list.addPickedFile(path);
+    // A folder is asked for: the file in it is always "program.dat".
+    const QString start = m_destination.isEmpty() ? QDir::homePath() : m_destination;
+    const QString folder = controls::FileDialog::getExistingDirectory(this, platform::langString(kStrChooseFolder), start);
+    const int at = folder.isEmpty() ? -1 : m_list.addFolder(folder);
     if (at < 0) {
         // A cancelled pick keeps what was chosen before.
         QSignalBlocker block(m_destCombo);
@@ -191,6 +214,12 @@ void CUFileConfigDlg::accept()
 {
     if ((m_content.flags() & USB_FIRMWARE) && m_model == 0) {
         controls::MessageBox::warning(this, platform::langString(110), platform::langString(103));
+        return;
+    }
+    // Said here, the folder can still be chosen: the dialog stays open.
+    const QString refusal = DestinationProblem(m_destination);
+    if (!refusal.isEmpty()) {
+        controls::MessageBox::warning(this, platform::langString(110), refusal);
         return;
     }
     m_offset = m_offsetEdit->GetValue();

@@ -18,6 +18,10 @@ class CRangeEdit;
 
 namespace dialogs {
 
+// Why "program.dat" cannot go into `folder` (none chosen, not there, not
+// writable), naming it; empty when it can.
+QString DestinationProblem(const QString& folder);
+
 class CUFileConfigDlg : public QDialog {
     Q_OBJECT
 public:

@@ -63,12 +63,11 @@ bool UsbDestinations::setDrives(const QStringList& drives)
     return true;
 }
 
-int UsbDestinations::addPickedFile(const QString& path)
+int UsbDestinations::addFolder(const QString& path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
+    if (!path.startsWith(u'/'))
         return -1;
-    const QString folder = path.left(slash + 1);
+    const QString folder = path.endsWith(u'/') ? path : path + u'/';
     const int drive = int(m_drives.indexOf(folder));
     if (drive >= 0)
         return drive;

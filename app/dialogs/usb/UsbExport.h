@@ -41,8 +41,9 @@ public:
     int pickerIndex() const { return int(m_drives.size() + m_folders.size()); }
     // New drives; true when they differ from the old ones.
     bool setDrives(const QStringList& drives);
-    // The folder of a picked file path (ending with "/"); its index in the entries.
-    int addPickedFile(const QString& path);
+    // A picked folder (given "/" at its end), listed once; its index in the
+    // entries, -1 for no absolute path.
+    int addFolder(const QString& folder);
 
 private:
     QStringList m_drives;

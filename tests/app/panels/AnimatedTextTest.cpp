@@ -143,3 +143,28 @@ TEST_F(Animated, StoredTextTellsTheDialogThatEmbedsThePanel)
     EXPECT_GE(target.count(spine::WM_GIFTEXT_CHANGED), 1);
     EXPECT_FALSE(support::findByControlId<QPushButton>(panel, CPropertyTextGif::IdEffectDialog)->isVisibleTo(panel));
 }
+
+// Typed into the dialog's own text panel, the text reaches the dialog's
+// canvas; Escape there closes the dialog as its close box does.
+TEST_F(Animated, TheEffectDialogFollowsTypingAndEscapeInItsEditorClosesIt)
+{
+    auto* panel = make<CPropertyCoolText>();
+    load(panel, item);
+    bool followed = false;
+    support::ModalRunner runner([&](QWidget* modal) {
+        auto* dlg = qobject_cast<editor::CCustomGif*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        auto* text = modal->findChild<CPropertyTextGif*>();
+        ASSERT_NE(text, nullptr);
+        const QImage before = dlg->canvas()->content().copy();
+        support::click(text->edit());
+        QTest::keyClick(text->edit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(text->edit(), "WWWW");
+        followed = QTest::qWaitFor([&] { return dlg->canvas()->content() != before; }, 3000);
+        QTest::keyClick(text->edit(), Qt::Key_Escape);
+    });
+    click(ctl<QAbstractButton>(panel, CPropertyCoolText::IdEffectDialog));
+    ASSERT_TRUE(runner.answered());
+    EXPECT_TRUE(followed);
+    EXPECT_TRUE(item->Item.TypeRecord->text().contains("WWWW"));
+}

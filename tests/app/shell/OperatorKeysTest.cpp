@@ -9,6 +9,8 @@
 #include "app/gridwin/GridWindow.h"
 #include "app/panels/PropertyGrid.h"
 #include "app/panels/PropertyText.h"
+#include "app/panels/PropertyTextSingleLine.h"
+#include "app/spine/NodeNotice.h"
 #include "core/api/ItemRecord.h"
 #include "grid/RealGrid.h"
 #include "support/Screenshots.h"
@@ -235,4 +237,70 @@ TEST(ItemTree, TabLeavesTheTreeAndTheArrowsMoveTheSelection)
     EXPECT_EQ(tree->selectedNode(), second);
     QTest::keyClick(tree, Qt::Key_Up);
     EXPECT_EQ(tree->selectedNode(), first->FirstChild->FirstChild);
+}
+
+// F2, as the tree's menu says, renames the selected row: a screen as any other.
+TEST(ItemTree, F2RenamesTheSelectedScreenAndScene)
+{
+    FrameHarness h;
+    support::SeamScope seams;
+    tagItemData* screen = openWideScreen(h);
+    ASSERT_NE(screen, nullptr);
+    kindButton(*h.frame, ID_KIND_FIRST + 1);   // a scene
+    tagItemData* scene = screen->FirstChild;
+    ASSERT_NE(scene, nullptr);
+    // A second screen with its window open: selecting a screen brings its window up.
+    tagItemData* second = h.core.AddItem(IT_SCREEN, u"Second", nullptr, screen);
+    h.frame->Panel()->InsertItemTree(second);
+    h.frame->OpenScreenWindow(second);
+    QCoreApplication::processEvents();
+    editor::CEditor* tree = treeOf(*h.frame);
+    const auto labelEditor = [tree]() -> QLineEdit* {
+        for (QLineEdit* e : tree->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    for (auto [node, name] : {std::pair{scene, "Morning"}, std::pair{second, "Door"}, std::pair{screen, "Hall"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(clickInTree(*h.frame, node));
+        ASSERT_EQ(QApplication::focusWidget(), tree);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return labelEditor() != nullptr; }, 2000));
+        QLineEdit* line = labelEditor();
+        line->selectAll();
+        QTest::keyClicks(line, QString::fromLatin1(name));
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QString::fromUtf16(node->Name) == QLatin1String(name); }, 2000));
+        EXPECT_EQ(tree->itemOf(node)->text(0), QLatin1String(name));
+    }
+}
+
+// A new single-line text says what it is in the window's language, on the
+// canvas as in its pane: the canvas shows what a fresh paint of its text shows.
+TEST(ItemTree, ANewSingleLineShowsThePacksTextOnTheCanvasAndInItsPane)
+{
+    FrameHarness h("UI_TW.rcc");
+    support::SeamScope seams;
+    tagItemData* screen = openWideScreen(h);
+    ASSERT_NE(screen, nullptr);
+    kindButton(*h.frame, ID_KIND_FIRST + 1);   // scene
+    kindButton(*h.frame, ID_KIND_FIRST + 4);   // content-list window
+    tagItemData* window = selectedNode(*h.frame);
+    ASSERT_NE(window, nullptr);
+    placeSection(*h.frame, 0, 0, 256, 32);
+    tagItemData* line = addListItem(*h.frame, IT_SINGLELINE);
+    ASSERT_NE(line, nullptr);
+    const QString text = QString::fromUtf16(u"單行文字");
+    EXPECT_EQ(line->Item.TypeRecord->text(), text);
+    auto* edit = findByControlId<QLineEdit>(paneOf(*h.frame)->windowPage()->currentMain(),
+                                            panels::CPropertyTextSingleLine::IdText);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), text);
+    editor::CSectionLed* led = h.frame->FindItemWindow(screen)->sectionCanvas(window);
+    ASSERT_NE(led, nullptr);
+    const QImage shown = canvasPicture(led);
+    spine::announce(h.core, line, spine::NodeChange::Content);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(canvasPicture(led) == shown) << "the canvas showed another text than its item holds";
 }

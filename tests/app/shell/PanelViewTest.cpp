@@ -194,6 +194,17 @@ TEST_F(PanelViewTest, SaveAsRenamesTheScreenItsRowAndItsWindow)
     ASSERT_EQ(rows()->topLevelItemCount(), 1);
     EXPECT_EQ(rows()->topLevelItem(0)->text(0), "Lobby");
     EXPECT_EQ(host.titles, QStringList{"Lobby"});
+
+    // A file name the screen's name cannot hold whole is refused, saying why.
+    texts.setString(63382, QStringLiteral("too long for a screen"));
+    const QString longer = dir.filePath(QString(128, u'L') + QStringLiteral(".pl"));
+    seams.nextFileName(longer);
+    seams.nextAnswer(QMessageBox::Ok);
+    EXPECT_FALSE(panel->SaveScreenAs(s));
+    EXPECT_EQ(controls::MessageBox::lastText(), "too long for a screen");
+    EXPECT_FALSE(QFile::exists(longer));
+    EXPECT_EQ(panel->ScreenFile(s), other + ".pl");
+    EXPECT_EQ(nameOf(s), "Lobby");
 }
 
 TEST_F(PanelViewTest, AFailedSaveIsNotRecordedAndTheScreenStaysChanged)
@@ -371,10 +382,14 @@ TEST_F(PanelViewTest, ANameTooLongForAFileIsSaidAndStaysInTheEditor)
         QLineEdit* line = openEditor();
         ASSERT_NE(line, nullptr);
         line->selectAll();
-        // CJK text arrives from the input method as a committed string.
-        QInputMethodEvent typed;
-        typed.setCommitString(name);
-        QApplication::sendEvent(line, &typed);
+        if (name.front().unicode() < 0x80) {
+            QTest::keyClicks(line, name);
+        } else {
+            // CJK text arrives from the input method as a committed string.
+            QInputMethodEvent typed;
+            typed.setCommitString(name);
+            QApplication::sendEvent(line, &typed);
+        }
         QTest::keyClick(line, Qt::Key_Return);
     };
     QString lang;
@@ -390,29 +405,34 @@ TEST_F(PanelViewTest, ANameTooLongForAFileIsSaidAndStaysInTheEditor)
         return QMessageBox::Ok;
     };
     const qsizetype titles = host.titles.size();
-    const QString tooLong(85, QChar(0x5B57));
+    // Too long for the file, and (128 Latin letters, 131 bytes) for the screen's name.
+    const struct {
+        QString name;
+        unsigned reason;
+    } tooLongs[] = {{QString(85, QChar(0x5B57)), 46025}, {QString(128, u'L'), 63382}};
     const struct {
         const char* tag;
         const char* pack;
     } packs[] = {{"en", "UI_EN.rcc"}, {"cn", "UI_CN.rcc"}, {"tw", "UI_TW.rcc"}};
-    for (const auto& p : packs) {
-        SCOPED_TRACE(p.tag);
-        lang = QString::fromLatin1(p.tag);
-        QString error;
-        ASSERT_TRUE(platform::loadLangPack(shelltest::builtPack(p.pack), &error)) << error.toStdString();
-        shown.clear();
-        typeName(tooLong);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
-        EXPECT_EQ(shown, QStringList{platform::langString(46025)});
-        EXPECT_FALSE(shown.first().isEmpty());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor() != nullptr; }, 2000));
-        EXPECT_EQ(openEditor()->text(), tooLong);
-        EXPECT_EQ(nameOf(s), "Front");
-        EXPECT_EQ(row->text(0), "Front");
-        EXPECT_EQ(readAll(file), saved);
-        EXPECT_EQ(panel->ScreenFile(s), file);
-    }
-    EXPECT_EQ(namesAtBox, QStringList(3, QStringLiteral("Front")));   // asked before anything was written
+    for (const auto& p : packs)
+        for (const auto& tooLong : tooLongs) {
+            SCOPED_TRACE(std::string(p.tag) + " " + std::to_string(tooLong.reason));
+            lang = QString::fromLatin1(p.tag) + u'_' + QString::number(tooLong.reason);
+            QString error;
+            ASSERT_TRUE(platform::loadLangPack(shelltest::builtPack(p.pack), &error)) << error.toStdString();
+            shown.clear();
+            typeName(tooLong.name);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
+            EXPECT_EQ(shown, QStringList{platform::langString(tooLong.reason)});
+            EXPECT_FALSE(shown.first().isEmpty());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor() != nullptr; }, 2000));
+            EXPECT_EQ(openEditor()->text(), tooLong.name);
+            EXPECT_EQ(nameOf(s), "Front");
+            EXPECT_EQ(row->text(0), "Front");
+            EXPECT_EQ(readAll(file), saved);
+            EXPECT_EQ(panel->ScreenFile(s), file);
+        }
+    EXPECT_EQ(namesAtBox, QStringList(6, QStringLiteral("Front")));   // asked before anything was written
     EXPECT_EQ(host.titles.size(), titles);
 
     // At the bound the file moves and the name is written once.

@@ -6,9 +6,11 @@
 #include "app/dialogs/groups/AddGroupDlg.h"
 #include "app/dialogs/groups/GroupInfo.h"
 #include "app/dialogs/groups/ScreenList.h"
+#include "app/dialogs/groups/SettingBulkProgram.h"
 #include "platform/ProfileIni.h"
 #include "support/SeamScope.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -184,4 +186,52 @@ TEST(AddGroupDlg, AddChangeAndDeleteThroughTheWidgets)
         QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, CAddGroupDlg::IDC_CLOSE), Qt::LeftButton);
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
+}
+
+// A section past "num" left by an older file: a group added through the
+// dialog holds only the screen ticked, in the file and in the bulk dialog.
+TEST(AddGroupDlg, ANewGroupTakesNothingFromASectionLeftOver)
+{
+    devicetest::PackScope packs;
+    support::SeamScope seams;
+    ASSERT_TRUE(devicetest::loadPack("UI_EN.rcc"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("groupinfo.ini");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[GroupInfo]\r\nnum=1\r\n[Group1]\r\nGroupName1=Front\r\nid1=0\r\nname1=A\r\n"
+                "[Group2]\r\nGroupName2=Old\r\nid1=0\r\nname1=A\r\nid2=1\r\nname2=B\r\nid3=2\r\nname3=C\r\n");
+    }
+    CCore core;
+    for (const char16_t* n : {u"A", u"B", u"C"})
+        wiztest::addScreen(core, n);
+    {
+        CAddGroupDlg dlg(core, nullptr, path);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        EXPECT_EQ(dlg.groupList()->topLevelItemCount(), 1);
+        auto* name = support::findByControlId<QLineEdit>(&dlg, CAddGroupDlg::IDC_NAME);
+        QTest::keyClicks(name, "NEW");
+        // Screen A ticked with the space bar, as from the keyboard.
+        QTreeWidget* screens = dlg.screenList();
+        screens->setFocus();
+        screens->setCurrentItem(screens->topLevelItem(0));
+        QTest::keyClick(screens, Qt::Key_Space);
+        ASSERT_EQ(TickedRows(screens), QList<int>{0});
+        QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, CAddGroupDlg::IDC_ADD), Qt::LeftButton);
+        EXPECT_EQ(dlg.groupList()->topLevelItemCount(), 2);
+    }
+    EXPECT_EQ(wiztest::fileBytes(path).toStdString(),
+              std::string("[GroupInfo]\r\nnum=2\r\n[Group1]\r\nGroupName1=Front\r\nid1=0\r\nname1=A\r\n"
+                          "[Group2]\r\nGroupName2=NEW\r\nid1=0\r\nname1=A\r\n"));
+    CSettingBulkProgram bulk(core, nullptr, path, [](QWidget*, tagItemData*, const LinkSettings&) {});
+    bulk.show();
+    auto* group = support::findByControlId<QComboBox>(&bulk, CSettingBulkProgram::IDC_GROUP);
+    ASSERT_EQ(group->count(), 2);
+    group->setFocus();
+    QTest::keyClick(group, Qt::Key_Down);   // from no group, or the first
+    QTest::keyClick(group, Qt::Key_Down);
+    ASSERT_EQ(group->currentText(), "NEW");
+    EXPECT_EQ(TickedRows(bulk.targetList()), QList<int>{0});
 }

@@ -9,10 +9,17 @@
 #include "app/dialogs/usb/UsbExport.h"
 #include "app/dialogs/wizard/ModelCatalogue.h"
 #include "core/api/Core.h"
+#include "platform/Languages.h"
+#include "support/ModalRunner.h"
+#include "support/Screenshots.h"
 #include "support/SeamScope.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -66,10 +73,10 @@ TEST(UsbExport, DestinationsDrivesThenFoldersOnce)
     UsbDestinations d;
     EXPECT_TRUE(d.setDrives(SplitDrives("/media/a/;/media/b;")));
     EXPECT_FALSE(d.setDrives({"/media/a/", "/media/b/"}));
-    EXPECT_EQ(d.addPickedFile("/tmp/x/program.dat"), 2);
-    EXPECT_EQ(d.addPickedFile("/tmp/x/other.dat"), 2);
-    EXPECT_EQ(d.addPickedFile("/media/a/p.dat"), 0);   // a volume root is not a folder entry too
-    EXPECT_EQ(d.addPickedFile("relative.dat"), -1);
+    EXPECT_EQ(d.addFolder("/tmp/x"), 2);
+    EXPECT_EQ(d.addFolder("/tmp/x/"), 2);
+    EXPECT_EQ(d.addFolder("/media/a"), 0);   // a volume root is not a folder entry too
+    EXPECT_EQ(d.addFolder("relative"), -1);
     EXPECT_EQ(d.entries("pick"), (QStringList{"/media/a/", "/media/b/", "/tmp/x/", "pick"}));
     EXPECT_EQ(d.pickerIndex(), 3);
 }
@@ -154,16 +161,16 @@ TEST(UFileConfigDlg, OpensWithTheLastVolumeAndFollowsVolumesComingAndGoing)
     // A cancelled pick keeps the choice before it.
     choose(dest, 0);
     EXPECT_EQ(dlg.destination(), "/media/op/A/");
-    seams.nextFileName(QString());
+    seams.nextDirectory(QString());
     choose(dest, 3);
     EXPECT_EQ(dlg.destination(), "/media/op/A/");
     EXPECT_EQ(dest->currentIndex(), 0);
 
     // A folder picked twice is listed once.
-    seams.nextFileName("/srv/out/anything.dat");
+    seams.nextDirectory("/srv/out");
     choose(dest, 3);
     EXPECT_EQ(dlg.destination(), "/srv/out/");
-    seams.nextFileName("/srv/out/other.dat");
+    seams.nextDirectory("/srv/out/");
     choose(dest, 4);
     EXPECT_EQ(dest->count(), 5);
     EXPECT_EQ(dlg.destination(), "/srv/out/");
@@ -192,7 +199,8 @@ TEST(UFileConfigDlg, KindsEnableTheirControlsAndAFirmwareImageNeedsAModel)
         devicetest::click(byId<QCheckBox>(dlg, CUFileConfigDlg::IDC_CLOCK));
         EXPECT_EQ(dlg.flags(), unsigned(USB_CLOCK));
     }
-    CUFileConfigDlg dlg(0, true, {});
+    QTemporaryDir stick;
+    CUFileConfigDlg dlg(0, true, [&] { return stick.path() + u';'; });
     dlg.show();
     devicetest::click(byId<QRadioButton>(dlg, CUFileConfigDlg::IDC_KIND0 + 1));
     EXPECT_FALSE(byId<QCheckBox>(dlg, CUFileConfigDlg::IDC_CLOCK)->isEnabled());
@@ -244,7 +252,7 @@ TEST(UFileConfigDlg, ProgramDatHoldsTheChosenPartsInAFolderAndOnAVolume)
         CUFileConfigDlg dlg(0, true, [&] { return root + u';'; });
         dlg.show();
         if (!toVolume) {
-            seams.nextFileName(folder.filePath("typed-name.dat"));
+            seams.nextDirectory(folder.path());
             choose(byId<QComboBox>(dlg, CUFileConfigDlg::IDC_DESTINATION), 1);
         }
         devicetest::click(byId<QCheckBox>(dlg, CUFileConfigDlg::IDC_PROGRAMS));   // off
@@ -271,8 +279,76 @@ TEST(UFileConfigDlg, ProgramDatHoldsTheChosenPartsInAFolderAndOnAVolume)
         const QByteArray clock = written.mid(written.lastIndexOf(frameMark));
         const char word[4] = {char(5120 & 0xFF), char(5120 >> 8), 0, 0};
         EXPECT_TRUE(clock.contains(QByteArray(word, 4))) << clock.toHex().toStdString();
-        EXPECT_FALSE(QFile::exists(dir + "typed-name.dat"));
     }
+}
+
+// The last entry asks for a folder in a folder chooser; OK without a folder,
+// or with one removed since, says why and keeps the dialog open.
+TEST(UFileConfigDlg, AFolderIsChosenInAFolderChooserAndOkWithoutOneStaysOpen)
+{
+    devicetest::PackScope packs;
+    support::SeamScope seams;
+    const struct {
+        const char* pack;
+        int language;
+    } langs[] = {{"UI_EN.rcc", platform::kLangEnglish}, {"UI_CN.rcc", platform::kLangSimplifiedChinese},
+                 {"UI_TW.rcc", platform::kLangTraditionalChinese}};
+    for (const auto& l : langs) {
+        SCOPED_TRACE(l.pack);
+        ASSERT_TRUE(devicetest::loadPack(l.pack));
+        platform::installQtTranslations(unsigned(l.language));
+        QTemporaryDir out;
+        const QString folder = out.filePath("stick");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        CUFileConfigDlg dlg(0, true, {});
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        auto* ok = byId<QPushButton>(dlg, 1);
+        seams.nextAnswer(QMessageBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(controls::MessageBox::lastText(), platform::langString(105));
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+
+        // The picker entry, from the keyboard: a folder chooser, answered by typing the folder.
+        auto* dest = byId<QComboBox>(dlg, CUFileConfigDlg::IDC_DESTINATION);
+        dest->setFocus();
+        QString title;
+        bool folderMode = false;
+        support::ModalRunner answer([&](QWidget* modal) {
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(files, nullptr);
+            title = files->windowTitle();
+            folderMode = files->fileMode() == QFileDialog::Directory;
+            // As Qt sizes it: not shrunk to its hint, which cuts the columns.
+            EXPECT_TRUE(support::saveScreenshot(*files, "dialogs", "usbfile_folder_" + devicetest::packTag(l.pack)));
+            // Gone into the folder, "Choose" takes it.
+            files->setDirectory(folder);
+            auto* buttons = files->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+        });
+        QTest::keyClick(dest, Qt::Key_Space);
+        QAbstractItemView* popup = dest->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000));
+        QTest::keyClick(popup, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
+        EXPECT_EQ(title, platform::langString(63383));
+        EXPECT_TRUE(folderMode);
+        EXPECT_EQ(dlg.destination(), folder + u'/');
+        EXPECT_EQ(dest->currentText(), folder + u'/');
+
+        // Removed after it was chosen: named, and why.
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        seams.nextAnswer(QMessageBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(controls::MessageBox::lastText(), platform::langString(63384).arg(folder + u'/'));
+        EXPECT_TRUE(dlg.isVisible());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    platform::installQtTranslations(unsigned(platform::kLangEnglish));
 }
 
 TEST(UFileConfigDlg, Screenshots)

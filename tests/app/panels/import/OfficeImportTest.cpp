@@ -2,6 +2,7 @@
 // (the test makes its .doc and .xls with the office program itself), the
 // failure messages, and the clean-up of a conversion that does not finish.
 #include "SheetFixtures.h"
+#include "../PanelTestUtil.h"
 #include "app/panels/import/DocumentConverter.h"
 #include "app/panels/import/FlatSheetReader.h"
 #include "app/panels/import/SheetToGrid.h"
@@ -173,20 +174,33 @@ TEST(OfficeImport, AMissingOfficeProgramGivesEachMessage)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("a.doc"));
     writeFile(file, "x");
-    OfficeDocumentConverter doc;
-    QSignalSpy docFailed(&doc, &DocumentConverter::failed);
-    doc.convert(file);
-    EXPECT_TRUE(docFailed.isEmpty()); // never from inside the call
-    ASSERT_TRUE(docFailed.wait(5000));
-    EXPECT_EQ(docFailed.first().first().toString(), u"Can not start word sever!");
-
     const QString book = dir.filePath(QStringLiteral("a.xls"));
     writeFile(book, "x");
-    OfficeSpreadsheetSource sheet;
-    QSignalSpy sheetFailed(&sheet, &SpreadsheetSource::failed);
-    sheet.open(book);
-    ASSERT_TRUE(sheetFailed.wait(5000));
-    EXPECT_EQ(sheetFailed.first().first().toString(), u"can not start excel sever!");
+    // Each language says it in its own words; English keeps the words it always had.
+    const struct {
+        const char* pack;
+        const char16_t* word;
+        const char16_t* excel;
+    } packs[] = {{"EN", u"Can not start word sever!", u"can not start excel sever!"},
+                 {"CN", u"无法启动 Word 服务！", u"无法启动 Excel 服务！"},
+                 {"TW", u"無法啟動 Word 服務！", u"無法啟動 Excel 服務！"}};
+    for (const auto& p : packs) {
+        SCOPED_TRACE(p.pack);
+        ASSERT_TRUE(paneltest::loadPack(p.pack));
+        OfficeDocumentConverter doc;
+        QSignalSpy docFailed(&doc, &DocumentConverter::failed);
+        doc.convert(file);
+        EXPECT_TRUE(docFailed.isEmpty()); // never from inside the call
+        ASSERT_TRUE(docFailed.wait(5000));
+        EXPECT_EQ(docFailed.first().first().toString(), QString::fromUtf16(p.word));
+
+        OfficeSpreadsheetSource sheet;
+        QSignalSpy sheetFailed(&sheet, &SpreadsheetSource::failed);
+        sheet.open(book);
+        ASSERT_TRUE(sheetFailed.wait(5000));
+        EXPECT_EQ(sheetFailed.first().first().toString(), QString::fromUtf16(p.excel));
+    }
+    platform::clearLangPack();
 }
 
 TEST(OfficeImport, AConversionThatFailsPartWayLeavesNoProcessOrFiles)
