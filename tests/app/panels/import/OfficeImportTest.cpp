@@ -63,9 +63,15 @@ TEST(OfficeImport, ConvertsAWordDocumentToRtf)
     if (!haveOffice())
         GTEST_SKIP() << "no office program on this machine";
     QTemporaryDir dir;
-    const QString rtf = dir.filePath(QStringLiteral("letter.rtf"));
-    writeFile(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Hello {\\b bold} world\\par}");
-    const QString doc = makeWithOffice(dir, rtf, QStringLiteral("doc"));
+    // With a field that shows the document's file name.
+    const QString fodt = dir.filePath(QStringLiteral("letter 2.fodt"));
+    writeFile(fodt, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+                    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+                    "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
+                    "<text:p>Hello world, from <text:file-name text:display=\"name-and-extension\">x</text:file-name>"
+                    "</text:p></office:text></office:body></office:document>");
+    const QString doc = makeWithOffice(dir, fodt, QStringLiteral("doc"));
     ASSERT_FALSE(doc.isEmpty());
 
     OfficeDocumentConverter converter;
@@ -80,6 +86,8 @@ TEST(OfficeImport, ConvertsAWordDocumentToRtf)
     EXPECT_TRUE(out.startsWith("{\\rtf"));
     EXPECT_TRUE(out.contains("Hello"));
     EXPECT_TRUE(out.contains("world"));
+    EXPECT_TRUE(out.contains("letter 2.doc")) << out.constData();
+    EXPECT_FALSE(out.contains("source.doc"));
     EXPECT_FALSE(QFileInfo::exists(work)); // the temporary folder is gone
 }
 
@@ -195,7 +203,7 @@ TEST(OfficeImport, AConversionThatFailsPartWayLeavesNoProcessOrFiles)
     QTemporaryDir dir;
     const QString fake = dir.filePath(QStringLiteral("fake-office"));
     writeFile(fake, "#!/bin/sh\nfor a; do out=$a; done\nsleep 60 &\necho $! > \"$(dirname \"$out\")/child.pid\"\n"
-                    "echo partial > \"$(dirname \"$out\")/out/source.fods\"\nwait\n");
+                    "echo partial > \"$(dirname \"$out\")/out/book.fods\"\nwait\n");
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ProgramScope program(fake);
     const QString book = dir.filePath(QStringLiteral("book.xls"));
