@@ -41,11 +41,16 @@ int twipsIn(int value, int low = -kMaxTwips) { return qBound(low, value, kMaxTwi
 
 // Control characters (from \uN, \'hh or raw) and the document's own object
 // and frame marks are no part of a font name.
+// What a picture bullet shows until its level's text bullet is known.
+constexpr char16_t kPictureBullet = 0x2022;
+
 bool isNotText(char16_t c) { return c < 0x20 || c == 0x7F || c == 0xFFFC || c == 0xFDD0 || c == 0xFDD1; }
 
 // ListModel: a paragraph's numbering (\pn), read only for a bullet.
 // Shape: a drawing shape, whose text (\shptxt) alone is kept.
-enum class Dest { Text, FontTable, ColourTable, StyleSheet, ListModel, Shape, Skip };
+// ListTable: the lists' levels and their overrides, read for the text
+// bullet a level with a picture bullet also has.
+enum class Dest { Text, FontTable, ColourTable, StyleSheet, ListModel, Shape, Skip, ListTable };
 
 // Which kind of characters the text that follows holds (\loch, \hich,
 // \dbch): it decides which settings the font, size, bold and italic controls
@@ -81,8 +86,14 @@ struct GroupState {
     int sl = 0, slmult = 0, li = 0, ri = 0, fi = 0, sb = 0, sa = 0;
     bool rtlPar = false, inTable = false;
     bool listText = false; // a list's bullet or number, kept as text
+    bool levelText = false; // a list level's \leveltext
+    int ls = -1, ilvl = 0;  // the paragraph's list (\ls) and level
     QList<QTextOption::Tab> tabs;
     QTextOption::TabType nextTab = QTextOption::LeftTab;
+    // Each tab's leader (RtfTabLeader), and the bar tabs' positions in twips.
+    QList<int> tabLeaders;
+    QList<int> barTabs;
+    int nextLeader = 0;
 };
 
 // The script of a character as the layout assigns fonts: CJK ideographs,
@@ -161,7 +172,7 @@ const QSet<QString>& skippedDestinations()
 {
     static const QSet<QString> s = {
         "info", "pict", "object", "header", "headerl", "headerr", "headerf", "footer", "footerl",
-        "footerr", "footerf", "pntxta", "pntxtb", "listtable", "listoverridetable", "revtbl",
+        "footerr", "footerf", "pntxta", "pntxtb", "revtbl",
         "rsidtbl", "generator",
         "xmlnstbl", "themedata", "colorschememapping", "latentstyles", "datastore", "fldinst",
         "filetbl", "mmathPr", "bkmkstart", "bkmkend", "nonshppict", "shppict",
@@ -418,6 +429,22 @@ private:
     int m_skip = 0;
     bool m_ignorableNext = false;
     bool m_listTextBegun = false;
+    // The list table: each list's levels, and which list each override
+    // (\ls) stands for.
+    struct ListLevel {
+        int nfc = 0;
+        int font = -1;
+        QString text; // \leveltext as read: its length, then its characters
+    };
+    QHash<int, QList<ListLevel>> m_listLevels;
+    QHash<int, int> m_listOverrides;
+    bool m_readingList = false; // a list's levels are read: its id comes last
+    QList<ListLevel> m_levelsReading;
+    int m_overrideReading = -1, m_overrideList = -1;
+    // A label that is a picture: a bullet stands at this position until the
+    // paragraph's level says which.
+    bool m_pictureLabel = false;
+    qsizetype m_pictureLabelAt = -1;
     // A paragraph whose numbering is a bullet is an item of a bullet list;
     // the bullet the list draws replaces the paragraph's list text.
     bool m_bullet = false;
@@ -607,9 +634,24 @@ private:
                 b.setLineHeight(m_st.sl / kTwipsPerPixel, QTextBlockFormat::MinimumHeight);
         }
         // A table's cells stand at their row's cell edges.
-        const QList<QTextOption::Tab> tabs = m_st.inTable && !m_rowTabs.isEmpty() ? rowTabs() : m_st.tabs;
+        const bool rowStops = m_st.inTable && !m_rowTabs.isEmpty();
+        const QList<QTextOption::Tab> tabs = rowStops ? rowTabs() : m_st.tabs;
         if (!tabs.isEmpty())
             b.setTabPositions(tabs);
+        if (!rowStops) {
+            if (std::any_of(m_st.tabLeaders.begin(), m_st.tabLeaders.end(), [](int l) { return l != 0; })) {
+                QVariantList leaders;
+                for (int l : m_st.tabLeaders)
+                    leaders.append(l);
+                b.setProperty(RtfTabLeaders, leaders);
+            }
+            if (!m_st.barTabs.isEmpty()) {
+                QVariantList bars;
+                for (int t : m_st.barTabs)
+                    bars.append(t);
+                b.setProperty(RtfBarTabs, bars);
+            }
+        }
         if (m_bullet && m_list)
             b.setObjectIndex(m_list->objectIndex());
         return b;
@@ -898,6 +940,14 @@ private:
         // label of white space alone is an empty number, which shows nothing.
         if (m_st.hidden || m_st.deleted || (m_st.listText && m_bullet))
             m_pendingText.clear();
+        // A picture bullet: the level's text bullet stands for it, a plain
+        // one until the paragraph names its level.
+        qsizetype pictureFromEnd = -1;
+        if (m_st.listText && !m_listTextBegun && std::exchange(m_pictureLabel, false) && !m_st.hidden
+            && !m_st.deleted && !m_bullet) {
+            m_pendingText.prepend(QChar(kPictureBullet));
+            pictureFromEnd = m_pendingText.size();
+        }
         if (m_st.listText && !m_listTextBegun) {
             if (std::all_of(m_pendingText.begin(), m_pendingText.end(),
                             [](QChar c) { return c == u' ' || c == u'\t'; }))
@@ -941,6 +991,10 @@ private:
         updateSlack();
         if (!m_tooLong)
             insertCased(m_pendingText, b);
+        if (pictureFromEnd >= 0) {
+            m_pictureLabelAt = at + m_pendingText.size() - pictureFromEnd;
+            settlePictureLabel();
+        }
         if (m_st.listText) {
             if (m_labelStart < 0)
                 m_labelStart = at;
@@ -975,7 +1029,14 @@ private:
 
     void endParagraph()
     {
+        // Text left out takes its paragraph mark with it: the paragraph
+        // goes on.
+        if (m_st.hidden || m_st.deleted) {
+            flushText();
+            return;
+        }
         flushText();
+        m_pictureLabelAt = -1;
         m_tabsOwed = 0;
         startParagraphIfPending();
         joinList();
@@ -1143,6 +1204,14 @@ private:
                 m_fonts[m_fontEntry].name += QChar(c);
             }
             return;
+        case Dest::ListTable:
+            if (m_st.levelText && !m_levelsReading.isEmpty() && m_levelsReading.last().text.size() < 64) {
+                const char16_t u = isEscapedByte(c) ? c - kByteEscape : c;
+                m_levelsReading.last().text += u < 0x80 || !isEscapedByte(c)
+                                                   ? QString(QChar(u))
+                                                   : decodeCodePage(QByteArray(1, char(u)), m_ansiCodePage);
+            }
+            return;
         case Dest::Text:
             // A label's leading spaces are no part of it (a writer puts one
             // after \plain and its delimiter).
@@ -1176,6 +1245,8 @@ private:
         } else if (m_st.dest == Dest::Text) {
             flushBytes();
             m_pendingText += QChar(c);
+        } else if (m_st.dest == Dest::ListTable) {
+            addChar(c);
         }
         m_skip = m_st.uc;
     }
@@ -1186,6 +1257,48 @@ private:
             flushText();
         else if (m_st.dest == Dest::FontTable)
             flushFontName();
+    }
+
+    // The text bullet of the paragraph's list level, when it has one.
+    QString levelBullet() const
+    {
+        const auto list = m_listOverrides.constFind(m_st.ls);
+        if (list == m_listOverrides.constEnd())
+            return {};
+        const QList<ListLevel> levels = m_listLevels.value(*list);
+        if (m_st.ilvl < 0 || m_st.ilvl >= levels.size())
+            return {};
+        const ListLevel& level = levels[m_st.ilvl];
+        // 23: a bullet; its text is a length, then the characters.
+        if (level.nfc != 23 || level.text.isEmpty())
+            return {};
+        QString bullet = level.text.mid(1, level.text[0].unicode());
+        const std::optional<SymbolFace> face = symbolFace(level.font);
+        for (QChar& c : bullet) {
+            if (c.unicode() < 0x20)
+                return {}; // a level number: not a bullet
+            const char16_t glyph = face && c.unicode() < 0x100 ? 0xF000 | c.unicode() : c.unicode();
+            if (const char16_t u = symbolFontCharacter(glyph, face.value_or(SymbolFace::ListLabel)))
+                c = QChar(u);
+        }
+        return bullet;
+    }
+
+    // The picture bullet's stand-in becomes its level's text bullet.
+    void settlePictureLabel()
+    {
+        if (m_pictureLabelAt < 0 || m_st.ls < 0)
+            return;
+        const QString bullet = levelBullet();
+        if (bullet.size() != 1 || bullet[0].isSurrogate())
+            return;
+        QTextCursor c(m_doc);
+        c.setPosition(m_pictureLabelAt);
+        c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        const QString was = c.selectedText();
+        if (was.size() != 1 || was == bullet)
+            return;
+        c.insertText(bullet, c.charFormat());
     }
 
     void makeBullet();
@@ -1238,6 +1351,7 @@ private:
     void pard();
     void tabStop(int twips);
     void cellEdge(int twips);
+    void listTableWord(const Word& a);
     void controlWord(const QString& word, bool hasParam, int param);
 };
 
@@ -1345,21 +1459,37 @@ const Parser::ControlRow Parser::kControls[] = {
     {"bin", Control::Anywhere, 0, [](Parser& r, const Word& a) {
         // Binary data: skipped whole.
         r.m_pos = qMin(r.m_src.size(), r.m_pos + qMax(0, a.p)); }},
-    {"u", Control::InText | Control::InFontTable | Control::InColourTable | Control::InStyleSheet, Control::KeepsRun,
-     [](Parser& r, const Word& a) { r.addUnicode(a.p); }},
+    {"u", Control::InText | Control::InFontTable | Control::InColourTable | Control::InStyleSheet | Control::InListModel,
+     Control::KeepsRun, [](Parser& r, const Word& a) { r.addUnicode(a.p); }},
     // \uc sits between the two halves of a character beyond the BMP.
-    {"uc", Control::InText | Control::InFontTable | Control::InColourTable | Control::InStyleSheet, Control::KeepsRun,
+    {"uc", Control::InText | Control::InFontTable | Control::InColourTable | Control::InStyleSheet | Control::InListModel,
+     Control::KeepsRun,
      [](Parser& r, const Word& a) { r.m_st.uc = qMax(0, a.p); }},
     // Of a shape only its text is kept; its properties and the picture
     // that stands in for it are not.
     {"shptxt", Control::InShape, 0, [](Parser& r, const Word&) { r.m_st.dest = Dest::Text; r.divert(r.m_boxes); }},
     {"sp shprslt picprop shppict nonshppict", Control::InShape, 0, [](Parser& r, const Word&) { r.m_st.dest = Dest::Skip; }},
     {"pnlvlblt", Control::InListModel, 0, [](Parser& r, const Word&) { r.makeBullet(); }},
+    {"list listlevel levelnfc levelnfcn leveltext listoverride listid", Control::InListModel, 0,
+     [](Parser& r, const Word& a) {
+         if (r.m_st.dest == Dest::ListTable)
+             r.listTableWord(a); }},
+    {"ls", Control::InText | Control::InListModel, Control::Styled, [](Parser& r, const Word& a) {
+        if (r.m_st.dest == Dest::ListTable) {
+            r.listTableWord(a);
+        } else {
+            r.m_st.ls = a.p;
+            r.settlePictureLabel();
+        } }},
+    {"ilvl", Control::InText, Control::Styled, [](Parser& r, const Word& a) {
+        r.m_st.ilvl = qBound(0, a.p, 8);
+        r.settlePictureLabel(); }},
     {"pntxta pntxtb", Control::InListModel, 0, [](Parser& r, const Word&) { r.m_st.dest = Dest::Skip; }},
     // destinations
     {"fonttbl", Control::Destination, 0, [](Parser& r, const Word&) { r.m_st.dest = Dest::FontTable; }},
     {"colortbl", Control::Destination, 0, [](Parser& r, const Word&) { r.m_st.dest = Dest::ColourTable; }},
     {"pn", Control::Destination, 0, [](Parser& r, const Word&) { r.m_st.dest = Dest::ListModel; }},
+    {"listtable listoverridetable", Control::Destination, 0, [](Parser& r, const Word&) { r.m_st.dest = Dest::ListTable; }},
     {"listtext pntext", Control::Destination, 0, [](Parser& r, const Word&) {
         r.m_st.listText = true;
         r.m_listTextBegun = false; }},
@@ -1370,8 +1500,11 @@ const Parser::ControlRow Parser::kControls[] = {
     // A field's result is what it shows.
     {"fldrslt", Control::InText, Control::KeptIgnorable, [](Parser&, const Word&) {}},
     // font, colour and style tables
-    {"f", Control::InText | Control::InFontTable, Control::Styled, [](Parser& r, const Word& a) {
-        if (r.m_st.dest == Dest::FontTable) {
+    {"f", Control::InText | Control::InFontTable | Control::InListModel, Control::Styled, [](Parser& r, const Word& a) {
+        if (r.m_st.dest == Dest::ListTable) {
+            if (!r.m_levelsReading.isEmpty())
+                r.m_levelsReading.last().font = a.p;
+        } else if (r.m_st.dest == Dest::FontTable) {
             r.m_fontEntry = a.p;
             r.m_fonts[a.p] = FontEntry{};
         } else {
@@ -1415,7 +1548,7 @@ const Parser::ControlRow Parser::kControls[] = {
     {"deleted", Control::InText, 0, [](Parser& r, const Word& a) { r.m_st.deleted = a.on; }},
     // A character written twice, for readers of bytes and of Unicode:
     // the first group is the former, \ud the latter.
-    {"upr", Control::InText, 0, [](Parser& r, const Word&) { r.m_st.uprBytesAhead = true; }},
+    {"upr", Control::InText | Control::InFontTable, 0, [](Parser& r, const Word&) { r.m_st.uprBytesAhead = true; }},
     {"ud", Control::InText, Control::KeptIgnorable, [](Parser&, const Word&) {}},
     {"super", Control::InText, Control::Styled, [](Parser& r, const Word& a) { r.m_st.vertical = a.on ? 1 : 0; }},
     {"sub", Control::InText, Control::Styled, [](Parser& r, const Word& a) { r.m_st.vertical = a.on ? 2 : 0; }},
@@ -1448,6 +1581,17 @@ const Parser::ControlRow Parser::kControls[] = {
     {"tqc", Control::InText, Control::Styled, [](Parser& r, const Word&) { r.m_st.nextTab = QTextOption::CenterTab; }},
     {"tqdec", Control::InText, Control::Styled, [](Parser& r, const Word&) { r.m_st.nextTab = QTextOption::DelimiterTab; }},
     {"tx", Control::InText, Control::Styled, [](Parser& r, const Word& a) { r.tabStop(a.p); }},
+    {"tldot tlmdot tlhyph tlul tlth tleq", Control::InText, Control::Styled, [](Parser& r, const Word& a) {
+        static const std::pair<const char16_t*, RtfTabLeader> leaders[] = {
+            {u"tldot", RtfTabLeader::Dots}, {u"tlmdot", RtfTabLeader::MiddleDots}, {u"tlhyph", RtfTabLeader::Hyphens},
+            {u"tlul", RtfTabLeader::Underline}, {u"tlth", RtfTabLeader::ThickLine}, {u"tleq", RtfTabLeader::Equals}};
+        for (const auto& [name, leader] : leaders)
+            if (a.w == name)
+                r.m_st.nextLeader = int(leader); }},
+    {"tb", Control::InText, Control::Styled, [](Parser& r, const Word& a) {
+        if (r.m_st.barTabs.size() < 64)
+            r.m_st.barTabs.append(twipsIn(a.p, 0));
+        r.m_st.nextLeader = 0; }},
     // tables
     {"trowd", Control::InText, 0, [](Parser& r, const Word&) {
         r.m_rowTabs.clear();
@@ -1502,9 +1646,11 @@ void Parser::controlWord(const QString& w, bool hasParam, int p)
         return;
     }
     static constexpr quint8 kWhere[] = {Control::InText,       Control::InFontTable, Control::InColourTable,
-                                        Control::InStyleSheet, Control::InListModel, Control::InShape, 0};
+                                        Control::InStyleSheet, Control::InListModel, Control::InShape, 0,
+                                        Control::InListModel};
     const quint8 here = kWhere[static_cast<int>(m_st.dest)];
-    if (m_st.dest == Dest::Skip || m_st.dest == Dest::Shape || m_st.dest == Dest::ListModel) {
+    if (m_st.dest == Dest::Skip || m_st.dest == Dest::Shape || m_st.dest == Dest::ListModel
+        || m_st.dest == Dest::ListTable) {
         if (c && (c->where & here))
             c->act(*this, a);
         return;
@@ -1517,6 +1663,8 @@ void Parser::controlWord(const QString& w, bool hasParam, int p)
         return;
     }
     beforeStateChange();
+    if (w == u"pict" && m_st.listText && m_st.dest == Dest::Text)
+        m_pictureLabel = true;
     if (c && (c->where & Control::Destination))
         c->act(*this, a);
     else if (skippedDestinations().contains(w) || (ignorable && !(c && (c->flags & Control::KeptIgnorable))))
@@ -1552,6 +1700,11 @@ void Parser::pard()
     m_list = nullptr;
     m_st.tabs.clear();
     m_st.nextTab = QTextOption::LeftTab;
+    m_st.tabLeaders.clear();
+    m_st.barTabs.clear();
+    m_st.nextLeader = 0;
+    m_st.ls = -1;
+    m_st.ilvl = 0;
 }
 
 void Parser::tabStop(int twips)
@@ -1561,8 +1714,10 @@ void Parser::tabStop(int twips)
         QTextOption::Tab tab(twipsIn(twips, 0) / kTwipsPerPixel, m_st.nextTab,
                              m_st.nextTab == QTextOption::DelimiterTab ? QChar(u'.') : QChar());
         m_st.tabs.append(tab);
+        m_st.tabLeaders.append(m_st.nextLeader);
     }
     m_st.nextTab = QTextOption::LeftTab;
+    m_st.nextLeader = 0;
 }
 
 // Each cell after the first begins at the edge before it.
@@ -1574,6 +1729,41 @@ void Parser::cellEdge(int twips)
         m_cellBackgrounds.append(m_nextCellBackground);
     }
     m_nextCellBackground = 0;
+}
+
+// The list table: each list's levels, then the overrides that name them.
+void Parser::listTableWord(const Word& a)
+{
+    const QStringView w = a.w;
+    if (w == u"list") {
+        m_readingList = true;
+        m_levelsReading.clear();
+    } else if (w == u"listlevel") {
+        if (m_levelsReading.size() < 9)
+            m_levelsReading.append(ListLevel{});
+    } else if (w == u"levelnfc" || w == u"levelnfcn") {
+        if (!m_levelsReading.isEmpty())
+            m_levelsReading.last().nfc = a.p;
+    } else if (w == u"leveltext") {
+        m_st.levelText = true;
+    } else if (w == u"listoverride") {
+        m_readingList = false;
+        m_overrideReading = m_overrideList = -1;
+    } else if (w == u"listid" && m_readingList) {
+        // A list's id ends its definition.
+        if (m_listLevels.size() < 1024)
+            m_listLevels.insert(a.p, m_levelsReading);
+        m_levelsReading.clear();
+        m_readingList = false;
+    } else if (w == u"listid") {
+        m_overrideList = a.p;
+    } else if (w == u"ls") {
+        m_overrideReading = a.p;
+    }
+    if (!m_readingList && m_overrideReading >= 0 && m_overrideList >= 0 && m_listOverrides.size() < 1024) {
+        m_listOverrides.insert(m_overrideReading, m_overrideList);
+        m_overrideReading = m_overrideList = -1;
+    }
 }
 
 void Parser::makeBullet()

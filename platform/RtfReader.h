@@ -2,7 +2,7 @@
 // Reads RTF as a rich edit shows it into a QTextDocument: font and colour
 // tables, sizes, bold, italic, underline, strike-out, backgrounds, raised and
 // lowered text, paragraphs, alignment, direction, indents, tab stops, line
-// spacing, \uN escapes and \'hh bytes in the font's code page. Each character
+// spacing, tab leaders, \uN escapes and \'hh bytes in the font's code page. Each character
 // takes the settings of its script (the associated-character controls give
 // East Asian and complex text their own), paragraph styles apply where a
 // paragraph names them, table cells stand apart by tabs at their row's cell
@@ -27,7 +27,14 @@ enum RtfFormatProperty {
     // block: this block goes on with the paragraph of the block before it
     // (an editor holds a very long paragraph in pieces; no \par between them)
     RtfContinues,
+    // block: each tab stop's leader (an RtfTabLeader per stop, in order),
+    // when one has one
+    RtfTabLeaders,
+    // block: bar tabs (lines drawn down the paragraph), their positions in twips
+    RtfBarTabs,
 };
+
+enum class RtfTabLeader { None, Dots, MiddleDots, Hyphens, Underline, ThickLine, Equals };
 
 // True when the first five characters are "{\rtf", case ignored.
 bool looksLikeRtf(const QString& text);

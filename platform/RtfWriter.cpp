@@ -148,7 +148,12 @@ QByteArray Writer::paragraphProps(const QTextBlockFormat& b, bool bullet) const
     // A bullet list's item, as the rich edit writes its bullets.
     if (bullet)
         s += "{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\u8226?}}";
+    const QVariantList leaders = b.property(RtfTabLeaders).toList();
+    static const char* const kLeaderWords[] = {"", "\\tldot", "\\tlmdot", "\\tlhyph", "\\tlul", "\\tlth", "\\tleq"};
+    qsizetype stop = 0;
     for (const QTextOption::Tab& tab : b.tabPositions()) {
+        if (const int l = leaders.value(stop++).toInt(); l > 0 && l < int(std::size(kLeaderWords)))
+            s += kLeaderWords[l];
         if (tab.type == QTextOption::RightTab)
             s += "\\tqr";
         else if (tab.type == QTextOption::CenterTab)
@@ -157,6 +162,8 @@ QByteArray Writer::paragraphProps(const QTextBlockFormat& b, bool bullet) const
             s += "\\tqdec";
         s += "\\tx" + twips(tab.position);
     }
+    for (const QVariant& bar : b.property(RtfBarTabs).toList())
+        s += "\\tb" + QByteArray::number(qMax(0, bar.toInt()));
     if (b.hasProperty(RtfLineSpacing)) {
         s += "\\sl" + QByteArray::number(b.intProperty(RtfLineSpacing));
         s += "\\slmult" + QByteArray::number(b.intProperty(RtfLineMultiple));

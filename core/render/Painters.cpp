@@ -18,7 +18,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <cmath>
@@ -102,11 +105,58 @@ QSize layoutRichText(const ItemRecord& rec, int clientWidth, QTextDocument& doc)
     return {w, h};
 }
 
+// The layout leaves a tab's gap empty: a stop's leader fills the gap of
+// each tab that reaches it, in the tab's own font and colour, ending at the
+// stop as the word processors draw it.
+void drawTabLeaders(QTextDocument& doc, QPainter& p, const QRectF& clip)
+{
+    static const char16_t kLeader[] = {0, u'.', 0xB7, u'-', u'_', u'_', u'='};
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QVariantList leaders = b.blockFormat().property(platform::RtfTabLeaders).toList();
+        const QTextLayout* layout = b.layout();
+        if (leaders.isEmpty() || !layout || !doc.documentLayout()->blockBoundingRect(b).intersects(clip))
+            continue;
+        const QList<QTextOption::Tab> stops = b.blockFormat().tabPositions();
+        const QString text = b.text();
+        for (qsizetype i = text.indexOf(u'\t'); i >= 0; i = text.indexOf(u'\t', i + 1)) {
+            const QTextLine line = layout->lineForTextPosition(int(i));
+            if (!line.isValid())
+                continue;
+            const qreal from = line.cursorToX(int(i)), to = line.cursorToX(int(i) + 1);
+            // The stop the tab reached: the first at or beyond where it began.
+            qsizetype stop = 0;
+            while (stop < stops.size() && stops[stop].position + 0.5 < from)
+                ++stop;
+            const int kind = leaders.value(stop).toInt();
+            if (stop >= stops.size() || kind <= 0 || kind >= int(std::size(kLeader)) || to - from < 1)
+                continue;
+            QTextCursor at(&doc);
+            at.setPosition(b.position() + int(i) + 1);
+            const QTextCharFormat f = at.charFormat();
+            const QFontMetricsF metrics(f.font());
+            const QString one = QString(QChar(kLeader[kind]));
+            const qreal width = metrics.horizontalAdvance(one);
+            const int count = width > 0 ? int((to - from) / width) : 0;
+            if (count <= 0)
+                continue;
+            p.save();
+            p.setClipRect(clip, Qt::IntersectClip);
+            p.setFont(f.font());
+            p.setPen(f.foreground().style() != Qt::NoBrush ? f.foreground().color() : p.pen().color());
+            const QPointF origin = layout->position() + QPointF(to - count * width, line.y() + line.ascent());
+            p.drawText(origin, one.repeated(count));
+            p.restore();
+        }
+    }
+}
+
 // Only the blocks that meet `window` (content coordinates) are drawn.
 void drawRichText(QTextDocument& doc, QPainter& p, QSize size, const QRect& window)
 {
     p.setRenderHint(QPainter::TextAntialiasing, false);
-    doc.drawContents(&p, QRectF(QRect(QPoint(0, 0), size).intersected(window)));
+    const QRectF clip(QRect(QPoint(0, 0), size).intersected(window));
+    doc.drawContents(&p, clip);
+    drawTabLeaders(doc, p, clip);
 }
 
 } // namespace

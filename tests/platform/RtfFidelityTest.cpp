@@ -55,7 +55,7 @@ TEST(RtfFidelity, EachDocumentReadsAsTheOfficeProgramReadsIt)
     if (!dir.autoRemove())
         std::printf("the documents stay in %s\n", qPrintable(dir.path()));
     const QDir work(dir.path());
-    for (const char* sub : {"source", "doc", "rtf", "plain", "back"})
+    for (const char* sub : {"source", "doc", "rtf", "office", "plain", "back"})
         ASSERT_TRUE(work.mkpath(QString::fromLatin1(sub)));
 
     const QList<CorpusDocument> corpus = documentCorpus();
@@ -76,6 +76,14 @@ TEST(RtfFidelity, EachDocumentReadsAsTheOfficeProgramReadsIt)
             continue;
         }
         const QString rtf = work.filePath(QStringLiteral("rtf/") + d.name + QStringLiteral(".rtf"));
+        if (!d.officeRtf.isEmpty()) {
+            // Ours reads the RTF, the office program the form it reads right.
+            ASSERT_TRUE(writeFile(rtf, d.rtf));
+            const QString office = work.filePath(QStringLiteral("office/") + d.name + QStringLiteral(".rtf"));
+            ASSERT_TRUE(writeFile(office, d.officeRtf));
+            rtfs << office;
+            continue;
+        }
         if (d.flatOdt.isEmpty()) {
             ASSERT_TRUE(writeFile(rtf, d.rtf));
         } else {

@@ -763,6 +763,33 @@ TEST(RtfReader, ShowsWhatTheAuthorLastSaw)
     // \upr: the Unicode form is the one shown, the bytes' form is not.
     EXPECT_EQ(text("{\\rtf1 A{\\upr{?}{\\*\\ud{\\u54620 ?}}}B}"), QString::fromUtf8("A한B"));
     EXPECT_EQ(text("{\\rtf1 A{\\upr{\\'3f}{\\*\\ud{C}}}{D}}"), "ACD");
+    // Text left out takes its paragraph mark with it.
+    EXPECT_EQ(text("{\\rtf1 Kept, {\\deleted gone.\\par Gone too, }kept end.\\par}"), "Kept, kept end.");
+    EXPECT_EQ(text("{\\rtf1 A\\par{\\v Hidden.\\par}B\\par}"), "A\nB");
+}
+
+// A face named with \upr is its \ud form; a picture bullet shows its
+// level's text bullet; tab leaders and bar tabs stay with their paragraph
+// and are written again.
+TEST(RtfReader, KeepsFacesBulletsAndTabsAsWritten)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(readRtf(QByteArray("{\\rtf1{\\fonttbl{\\f1\\fnil\\fcharset128 {\\upr{Old Face}{\\*\\ud{New Face}}};}}"
+                                   "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f2}"
+                                   "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u9702 ?;}}\\listid5}}"
+                                   "{\\*\\listoverridetable{\\listoverride\\listid5\\ls2}}"
+                                   "\\f1 face\\par\\pard{\\listtext{\\pict 00}\\tab}\\ls2\\ilvl1 item\\par"
+                                   "\\pard\\ls2{\\listtext{\\pict 00}\\tab}first\\par"
+                                   "\\pard\\tldot\\tx1440\\tqr\\tlhyph\\tx2880\\tb3000 a\\tab b\\tab c\\par}"),
+                        &doc));
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("face\n◦\titem\n•\tfirst\na\tb\tc"));
+    EXPECT_EQ(fragments(doc.begin()).value(0).charFormat().fontFamilies().toStringList(), QStringList{"New Face"});
+    const QTextBlockFormat tabs = doc.lastBlock().blockFormat();
+    EXPECT_EQ(tabs.property(RtfTabLeaders).toList(),
+              (QVariantList{int(RtfTabLeader::Dots), int(RtfTabLeader::Hyphens)}));
+    EXPECT_EQ(tabs.property(RtfBarTabs).toList(), QVariantList{3000});
+    const QByteArray written = writeRtf(doc);
+    EXPECT_TRUE(written.contains("\\tldot\\tx1440\\tlhyph\\tqr\\tx2880\\tb3000")) << written.constData();
 }
 
 TEST(RtfCodePage, UnmarkedUtf16AndGb18030ReadAsTheirForms)

@@ -236,6 +236,12 @@ const FlatPart kParts[] = {
 <text:p>保留<text:change text:change-id="@ct3"/>的文字<office:annotation><dc:creator>Author</dc:creator><dc:date>2026-01-05T10:03:00</dc:date><text:p>A comment</text:p></office:annotation> and more.</text:p>)x",
      true},
 
+    // Tab stops with dots, a line and hyphens before them.
+    {"tab-leaders",
+     R"x(<style:style style:name="@PT" style:family="paragraph"><style:paragraph-properties><style:tab-stops><style:tab-stop style:position="2in" style:leader-style="dotted" style:leader-text="."/><style:tab-stop style:position="4in" style:leader-style="solid" style:leader-text="_"/><style:tab-stop style:position="5in" style:leader-style="dash" style:leader-text="-"/></style:tab-stops></style:paragraph-properties></style:style>)x",
+     R"x(<text:p text:style-name="@PT">Chapter<text:tab/>12<text:tab/>Sign<text:tab/>Total 合计</text:p>
+<text:p>After the leaders</text:p>)x"},
+
     {"cell-alignment",
      R"x(<style:style style:name="@PL" style:family="paragraph"><style:paragraph-properties fo:text-align="start"/></style:style>
 <style:style style:name="@PC" style:family="paragraph"><style:paragraph-properties fo:text-align="center"/></style:style>
@@ -329,6 +335,64 @@ const char* kUprUd =
     "\\pard\\plain\\f0\\fs24 A{\\upr{?}{\\*\\ud{\\u54620 ?}}}B and "
     "{\\upr{\\'3f\\'3f}{\\*\\ud{\\u20013 ?\\u25991 ?}}} end\\par\r\n}\r\n";
 
+// A face name written for readers of bytes and, in \ud, of Unicode, as a
+// word processor writes Japanese names; the office program reads the same
+// name written plainly.
+const char* kUprFace =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+    "{\\f1\\fnil\\fcharset128 {\\upr{\\'82\\'6c\\'82\\'72 \\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e}"
+    "{\\*\\ud{\\uc1\\u-211 ?\\u-205 ? \\u12468 ?\\u12471 ?\\u12483 ?\\u12463 ?}}};}}\r\n"
+    "\\pard\\plain\\f1\\fs24 Face by upr\\par\r\n}\r\n";
+const char* kUprFacePlain =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+    "{\\f1\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}}\r\n"
+    "\\pard\\plain\\f1\\fs24 Face by upr\\par\r\n}\r\n";
+
+// A tracked deletion and hidden text that take their paragraph marks with
+// them; the office program reads what its author last saw.
+const char* kMarkLeftOut =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+    "{\\*\\revtbl{Unknown;}{Author;}}\r\n"
+    "\\pard\\plain\\f0\\fs24 Kept, {\\deleted\\revauthdel1 gone.\\par Gone too, }kept end.\\par\r\n"
+    "Before.\\par{\\v Hidden paragraph.\\par}Visible after.\\par\r\n}\r\n";
+const char* kMarkLeftOutShown =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n"
+    "\\pard\\plain\\f0\\fs24 Kept, kept end.\\par\r\n"
+    "Before.\\par Visible after.\\par\r\n}\r\n";
+
+// Picture bullets as a word processor writes them: each level has a picture
+// and a text bullet, the label holds the picture. One level, then three.
+QByteArray pictureBullets(bool nested)
+{
+    // A 1 x 1 PNG.
+    const QByteArray png = "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415478"
+                           "9c63f8cfc0000003010100c9fe92ef0000000049454e44ae426082";
+    const QByteArray pict = "{\\pict\\pngblip\\picw1\\pich1 " + png + "}";
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+                     "{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\fnil\\fcharset2 Wingdings;}}\r\n"
+                     "{\\*\\listtable{\\list\\listtemplateid7"
+                     "{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1\\levelpicture0"
+                     "{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f1\\fi-360\\li720}"
+                     "{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1\\levelpicture0"
+                     "{\\leveltext\\'01\\u9702 ?;}{\\levelnumbers;}\\fi-360\\li1440}"
+                     "{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1\\levelpicture0"
+                     "{\\leveltext\\'01\\u-3929 ?;}{\\levelnumbers;}\\f2\\fi-360\\li2160}"
+                     "{\\*\\listpicture" + pict + "}\\listid9}}\r\n"
+                     "{\\*\\listoverridetable{\\listoverride\\listid9\\listoverridecount0\\ls1}}\r\n";
+    const auto item = [&](int level, const char* text) {
+        return "\\pard\\plain\\f0\\fs24\\fi-360\\li" + QByteArray::number(720 * (level + 1)) + "{\\listtext\\pard\\plain "
+             + pict + "\\tab}\\ls1\\ilvl" + QByteArray::number(level) + " " + text + "\\par\r\n";
+    };
+    rtf += item(0, "First picture bullet");
+    if (nested) {
+        rtf += item(1, "Second level");
+        rtf += item(2, "Third level");
+        rtf += item(1, "Second again");
+    }
+    rtf += item(0, "Last picture bullet");
+    return rtf + "\\pard\\plain\\f0\\fs24 After the list\\par\r\n}\r\n";
+}
+
 // GB18030's four-byte characters under a Chinese face: 㐀 䶵 😀, then 中文.
 const char* kGb18030 =
     "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\r\n"
@@ -368,6 +432,10 @@ QList<CorpusDocument> documentCorpus()
     out.append({QStringLiteral("gb18030-four-byte"), {}, QByteArray(kGb18030)});
     out.append({QStringLiteral("utf16-le-unmarked"), {}, {}, utf16Text(false, false)});
     out.append({QStringLiteral("utf16-be-unmarked"), {}, {}, utf16Text(true, false)});
+    out.append({QStringLiteral("upr-face"), {}, QByteArray(kUprFace), {}, false, QByteArray(kUprFacePlain)});
+    out.append({QStringLiteral("marks-left-out"), {}, QByteArray(kMarkLeftOut), {}, false, QByteArray(kMarkLeftOutShown)});
+    out.append({QStringLiteral("picture-bullet"), {}, pictureBullets(false)});
+    out.append({QStringLiteral("nested-picture-list"), {}, pictureBullets(true)});
     for (const FlatPart& p : kParts)
         if (QByteArray(p.name) == "tracked-changes")
             out.append({QStringLiteral("tracked-changes-doc"), flatOdt({&p}), {}, {}, true});

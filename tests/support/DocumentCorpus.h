@@ -20,6 +20,10 @@ struct CorpusDocument {
     // The flat text goes to the office program's .doc form first;
     // both readers then read that file (ours through its RTF).
     bool viaDoc = false;
+    // What the office program reads instead of `rtf`: the same content in
+    // the form it reads as its author meant, where it misreads the one
+    // ours must read (a face name with \upr, a paragraph mark left out).
+    QByteArray officeRtf = {};
 };
 
 QList<CorpusDocument> documentCorpus();

@@ -1,5 +1,7 @@
 #include "support/ShownText.h"
 
+#include "platform/RtfReader.h"
+
 #include <QColor>
 #include <QHash>
 #include <QSet>
@@ -104,6 +106,21 @@ struct ListLevel {
     QString font; // the label's face
 };
 
+// The leaders of a paragraph's tab stops that have one, in order.
+QString leadersOf(const NodePtr& stops)
+{
+    QString out;
+    for (const NodePtr& stop : stops->children) {
+        const QString style = stop->attr("style:leader-style");
+        QString text = stop->attr("style:leader-text");
+        if (text.isEmpty() && !style.isEmpty() && style != u"none")
+            text = QStringLiteral(".");
+        if (!text.isEmpty() && text != u" ")
+            out += text;
+    }
+    return out;
+}
+
 // What the office program draws for a symbol font's private-use character:
 // the bullets the corpus uses.
 QString symbolBullet(const QString& c, const QString& font)
@@ -167,8 +184,11 @@ public:
             st.listStyle = s->attr("style:list-style-name");
             if (NodePtr t = child(s, "style:text-properties"))
                 st.text = t->attrs;
-            if (NodePtr p = child(s, "style:paragraph-properties"))
+            if (NodePtr p = child(s, "style:paragraph-properties")) {
                 st.para = p->attrs;
+                if (NodePtr stops = child(p, "style:tab-stops"))
+                    st.para.insert(QStringLiteral("tab-leaders"), leadersOf(stops));
+            }
             if (NodePtr c = child(s, "style:table-cell-properties"))
                 st.cell = c->attrs;
             m_styles.insert(s->attr("style:family") + u'/' + s->attr("style:name"), st);
@@ -531,6 +551,7 @@ private:
         ShownChar end;
         end.ch = 0x2029;
         end.align = align;
+        end.leaders = para.value(QStringLiteral("tab-leaders"));
         m_out.append(end);
         // A text box's paragraphs follow the paragraph that anchors them.
         const QList<NodePtr> boxes = std::exchange(m_boxes, {});
@@ -731,6 +752,10 @@ ShownText shownByDocument(const QTextDocument& doc)
         ShownChar end;
         end.ch = 0x2029;
         end.align = align;
+        static const char16_t kLeaderText[] = {0, u'.', 0xB7, u'-', u'_', u'_', u'='};
+        for (const QVariant& l : b.blockFormat().property(platform::RtfTabLeaders).toList())
+            if (const int k = l.toInt(); k > 0 && k < int(std::size(kLeaderText)))
+                end.leaders += QChar(kLeaderText[k]);
         out.append(end);
     }
     // The document's last block has no mark of its own when it is empty.
@@ -787,6 +812,8 @@ QList<ShownDifference> compareShown(const ShownText& oursIn, const ShownText& of
         };
         if (a.align != b.align)
             add("alignment", QString(QChar(a.align)), QString(QChar(b.align)));
+        if (a.leaders != b.leaders)
+            add("tab leaders", a.leaders, b.leaders);
         if (b.label || a.ch == 0x2029 || a.ch == u'\t')
             continue;
         if (a.bold != b.bold)

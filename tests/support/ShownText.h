@@ -24,6 +24,7 @@ struct ShownChar {
     std::optional<QRgb> background;
     char align = 'L';         // as seen: L, R, C or J
     bool label = false;       // a list's bullet or number: compared by its text
+    QString leaders;          // on a paragraph mark: its tab stops' leaders, in order
 };
 
 using ShownText = QList<ShownChar>;

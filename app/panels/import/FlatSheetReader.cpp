@@ -578,7 +578,9 @@ bool Reader::readCell(RawCell& raw, bool covered, long long& spanRows, long long
     const QStringView type = a.value(of, QLatin1StringView("value-type"));
     if (type == u"float" || type == u"percentage" || type == u"currency") {
         bool ok = false;
-        cell.number = a.value(of, QLatin1StringView("value")).toDouble(&ok);
+        const QStringView value = a.value(of, QLatin1StringView("value"));
+        cell.number = value.toDouble(&ok);
+        cell.digits = significantDigits(value);
         cell.kind = ok && std::isfinite(cell.number) ? SheetValueKind::Number : SheetValueKind::Other;
     } else if (type == u"date") {
         const QStringView v = a.value(of, QLatin1StringView("date-value"));
@@ -653,6 +655,21 @@ QString Reader::readCellText()
 
 } // namespace
 
+int significantDigits(QStringView number)
+{
+    int digits = 0;
+    bool leading = true;
+    for (QChar c : number) {
+        if (c == u'e' || c == u'E')
+            break;
+        if (!c.isDigit())
+            continue;
+        leading = leading && c == u'0';
+        digits += leading ? 0 : 1;
+    }
+    return digits;
+}
+
 double lengthInPoints(QStringView text)
 {
     const QString t = text.trimmed().toString();
@@ -685,6 +702,11 @@ QString sheetCellText(const SheetCell& cell)
         // A value that rounds to zero shows no sign.
         if (std::strcmp(buf, "-0") == 0)
             return QStringLiteral("0");
+        // Digits beyond those that arrived would be made up: the digits
+        // that did, and the power of ten.
+        const qsizetype whole = qsizetype(std::strlen(buf)) - (buf[0] == '-' ? 1 : 0);
+        if (cell.digits > 0 && whole > cell.digits)
+            return QString::number(cell.number, 'E', cell.digits - 1);
         return QString::fromLatin1(buf);
     }
     case SheetValueKind::Date:

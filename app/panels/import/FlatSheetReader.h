@@ -16,6 +16,8 @@ inline constexpr long long kMaxSheetCells = 1'000'000;
 
 std::optional<SheetData> readFlatSpreadsheet(const QByteArray& xml, QString* error = nullptr);
 
+// The significant digits a number's text holds ("9.00719925474099E+015": 15).
+int significantDigits(QStringView number);
 // Lengths as the format writes them ("2.258cm", "0.5in", "12pt", "4mm", "1pc")
 // in points; -1 for anything else.
 double lengthInPoints(QStringView text);

@@ -75,12 +75,17 @@ void OfficeConversion::start(const QString& source, const QString& format, const
         fail(QStringLiteral("no temporary folder"), Failure::NotStarted);
         return;
     }
-    // A copy with a plain name: the source may have any name and stays
-    // untouched. Made off the interface thread, from a regular file only
-    // and within the bound, so that a device or a pipe can hold nothing.
-    const QString suffix = QFileInfo(source).suffix().toLower();
-    m_baseName = QStringLiteral("source");
-    m_copyPath = m_dir->filePath(m_baseName + QLatin1Char('.') + suffix);
+    // A copy under the source's own name, which the office program shows
+    // where a document's field names its file; the source stays untouched.
+    // A name that leaves no base name (".doc") takes a plain one. Made off
+    // the interface thread, from a regular file only and within the bound,
+    // so that a device or a pipe can hold nothing.
+    const QFileInfo info(source);
+    m_baseName = info.completeBaseName();
+    const QString suffix = info.suffix();
+    if (m_baseName.isEmpty() || info.fileName().startsWith(QLatin1Char('.')))
+        m_baseName = QStringLiteral("source");
+    m_copyPath = m_dir->filePath(suffix.isEmpty() ? m_baseName : m_baseName + QLatin1Char('.') + suffix);
     auto copy = std::make_shared<Copy>();
     m_copy = copy;
     m_copier = QThread::create([copy, source, target = m_copyPath] {

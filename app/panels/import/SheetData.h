@@ -27,6 +27,7 @@ struct SheetFont {
 struct SheetCell {
     SheetValueKind kind = SheetValueKind::Empty;
     double number = 0;
+    int digits = 0; // significant digits the number arrived with (0: all it holds)
     QDate date;
     QString text;
     SheetFont font;
@@ -55,8 +56,10 @@ struct SheetData {
     SheetCell& at(int row, int col) { return cells[std::size_t(row) * std::size_t(columns) + std::size_t(col)]; }
 };
 
-// The cell's text as the import shows it: numbers rounded to whole numbers,
-// dates as year-month-day, texts unchanged, anything else empty.
+// The cell's text as the import shows it: numbers rounded to whole numbers
+// (one whose whole form needs more digits than arrived shows those digits
+// and its power of ten), dates as year-month-day, texts unchanged, anything
+// else empty.
 QString sheetCellText(const SheetCell& cell);
 
 } // namespace panels

@@ -189,6 +189,18 @@ TEST_F(PaintTest, RichTextDrawsBackgroundsRaisedTextAndCells)
             litAt40 += (GetNodePicture(table).pixel(x, y) & 0xFFFFFF) != 0;
     EXPECT_GT(litAt40, 0) << "the second cell starts at 600 twips (40 pixels)";
     EXPECT_GE(table->Item.ContentW, 40u);
+
+    // A tab's leader fills its gap; a tab without one leaves it dark.
+    const auto litBetween = [](tagItemData* item, int from, int to) {
+        int lit = 0;
+        for (int y = 0; y < GetNodePicture(item).height(); ++y)
+            for (int x = from; x < to && x < GetNodePicture(item).width(); ++x)
+                lit += (GetNodePicture(item).pixel(x, y) & 0xFFFFFF) != 0;
+        return lit;
+    };
+    EXPECT_EQ(litBetween(paint("\\tx1200 a\\tab b"), 16, 72), 0);
+    EXPECT_GT(litBetween(paint("\\tldot\\tx1200 a\\tab b"), 16, 72), 6);
+    EXPECT_GT(litBetween(paint("\\tlul\\tx1200 a\\tab b"), 16, 72), 40);
 }
 
 TEST_F(PaintTest, PicturesScenesAndFrames)

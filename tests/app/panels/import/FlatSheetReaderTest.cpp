@@ -106,6 +106,19 @@ TEST(FlatSheetReader, FormatsValuesAsTheImportShowsThem)
     }
     c.number = -0.6;
     EXPECT_EQ(sheetCellText(c), u"-1");
+    // A whole number shows no digit that did not arrive.
+    const struct {
+        const char* value;
+        const char16_t* shown;
+    } arrived[] = {{"9.00719925474099E+015", u"9.00719925474099E+15"}, {"9007199254740992", u"9007199254740992"},
+                   {"-1.23456789012346E+017", u"-1.23456789012346E+17"}, {"1.5E+020", u"1.5E+20"},
+                   {"1200", u"1200"}, {"0.30000000000000004", u"0"}, {"1E-300", u"0"}};
+    for (const auto& a : arrived) {
+        c.number = QByteArray(a.value).toDouble();
+        c.digits = significantDigits(QString::fromLatin1(a.value));
+        EXPECT_EQ(sheetCellText(c), a.shown) << a.value;
+    }
+    c.digits = 0;
     c.kind = SheetValueKind::Date;
     c.date = QDate(2024, 2, 29);
     EXPECT_EQ(sheetCellText(c), u"2024-02-29");

@@ -64,9 +64,15 @@ TEST(OfficeImport, ConvertsAWordDocumentToRtf)
     if (!haveOffice())
         GTEST_SKIP() << "no office program on this machine";
     QTemporaryDir dir;
-    const QString rtf = dir.filePath(QStringLiteral("letter.rtf"));
-    writeFile(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Hello {\\b bold} world\\par}");
-    const QString doc = makeWithOffice(dir, rtf, QStringLiteral("doc"));
+    // With a field that shows the document's file name.
+    const QString fodt = dir.filePath(QStringLiteral("letter 2.fodt"));
+    writeFile(fodt, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+                    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+                    "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
+                    "<text:p>Hello world, from <text:file-name text:display=\"name-and-extension\">x</text:file-name>"
+                    "</text:p></office:text></office:body></office:document>");
+    const QString doc = makeWithOffice(dir, fodt, QStringLiteral("doc"));
     ASSERT_FALSE(doc.isEmpty());
 
     OfficeDocumentConverter converter;
@@ -81,6 +87,8 @@ TEST(OfficeImport, ConvertsAWordDocumentToRtf)
     EXPECT_TRUE(out.startsWith("{\\rtf"));
     EXPECT_TRUE(out.contains("Hello"));
     EXPECT_TRUE(out.contains("world"));
+    EXPECT_TRUE(out.contains("letter 2.doc")) << out.constData();
+    EXPECT_FALSE(out.contains("source.doc"));
     EXPECT_FALSE(QFileInfo::exists(work)); // the temporary folder is gone
 }
 
@@ -136,6 +144,69 @@ TEST(OfficeImport, ReadsAWorkbookWithEveryProperty)
                 static_cast<long long>(applyClock.elapsed()));
     EXPECT_EQ(g.GetCellText(1, 1), u"Title");
     EXPECT_TRUE(g.IsMergeAnchor(1, 1));
+}
+
+// Numbers at the edge of a double's precision, in a workbook the office
+// program wrote: the grid shows each with the digits the office program's
+// own reading of it holds, and none besides.
+TEST(OfficeImport, NumbersShowNoDigitThatDidNotArrive)
+{
+    if (!haveOffice())
+        GTEST_SKIP() << "no office program on this machine";
+    QTemporaryDir dir;
+    const QString fods = dir.filePath(QStringLiteral("digits.fods"));
+    QByteArray rows;
+    for (const char* cell : {"office:value-type=\"float\" office:value=\"9007199254740992\"",
+                             "office:value-type=\"float\" office:value=\"123456789012345678\"",
+                             "office:value-type=\"float\" office:value=\"0.30000000000000004\"", // 0.1 + 0.2
+                             "office:value-type=\"float\" office:value=\"1e-300\""})
+        rows += QByteArray("<table:table-row><table:table-cell ") + cell + "/></table:table-row>";
+    writeFile(fods, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
+                    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" office:version=\"1.3\" "
+                    "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>"
+                    "<table:table table:name=\"S\">" + rows + "</table:table></office:spreadsheet></office:body></office:document>");
+    const QString xls = makeWithOffice(dir, fods, QStringLiteral("xls"));
+    ASSERT_FALSE(xls.isEmpty());
+    // The office program's own reading of the workbook, as it writes its values.
+    QTemporaryDir ownDir;
+    const QString csv = makeWithOffice(ownDir, xls, QStringLiteral("csv"));
+    ASSERT_FALSE(csv.isEmpty());
+    QFile own(csv);
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    const QStringList owns = QString::fromUtf8(own.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(owns.size(), 4);
+
+    OfficeSpreadsheetSource source;
+    QSignalSpy loaded(&source, &SpreadsheetSource::loaded);
+    QSignalSpy failed(&source, &SpreadsheetSource::failed);
+    SheetData sheet;
+    QObject::connect(&source, &SpreadsheetSource::loaded, [&](const SheetData& s) { sheet = s; });
+    source.open(xls);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() + failed.count() > 0; }, 120000));
+    ASSERT_EQ(loaded.count(), 1);
+    ASSERT_EQ(sheet.rows, 4);
+    grid::CRealGrid g;
+    g.ResetToDefault();
+    applySheetToGrid(sheet, g);
+    for (int row = 0; row < 4; ++row) {
+        const QString shown = QString::fromStdU16String(g.GetCellText(1, row + 1));
+        const double value = owns[row].trimmed().toDouble();
+        SCOPED_TRACE(owns[row].toStdString());
+        // The office program's value, whole, in no more digits than it gave.
+        SheetCell c;
+        c.kind = SheetValueKind::Number;
+        c.number = value;
+        c.digits = significantDigits(owns[row].trimmed());
+        EXPECT_EQ(shown, sheetCellText(c));
+        if (std::abs(value) >= 1e15) {
+            // Its digits, as the office program gave them.
+            EXPECT_TRUE(shown.contains(u'E'));
+            EXPECT_TRUE(QString(owns[row]).remove(u'.').startsWith(shown.section(u'E', 0, 0).remove(u'.')));
+        } else {
+            EXPECT_EQ(shown, u"0");
+        }
+    }
 }
 
 TEST(OfficeImport, AFileTheOfficeProgramCannotReadSaysSo)
@@ -209,7 +280,7 @@ TEST(OfficeImport, AConversionThatFailsPartWayLeavesNoProcessOrFiles)
     QTemporaryDir dir;
     const QString fake = dir.filePath(QStringLiteral("fake-office"));
     writeFile(fake, "#!/bin/sh\nfor a; do out=$a; done\nsleep 60 &\necho $! > \"$(dirname \"$out\")/child.pid\"\n"
-                    "echo partial > \"$(dirname \"$out\")/out/source.fods\"\nwait\n");
+                    "echo partial > \"$(dirname \"$out\")/out/book.fods\"\nwait\n");
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ProgramScope program(fake);
     const QString book = dir.filePath(QStringLiteral("book.xls"));
