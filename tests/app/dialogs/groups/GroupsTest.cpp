@@ -225,7 +225,7 @@ TEST(AddGroupDlg, ANewGroupTakesNothingFromASectionLeftOver)
     EXPECT_EQ(wiztest::fileBytes(path).toStdString(),
               std::string("[GroupInfo]\r\nnum=2\r\n[Group1]\r\nGroupName1=Front\r\nid1=0\r\nname1=A\r\n"
                           "[Group2]\r\nGroupName2=NEW\r\nid1=0\r\nname1=A\r\n"));
-    CSettingBulkProgram bulk(core, nullptr, path, [](QWidget*, tagItemData*, const LinkSettings&) {});
+    CSettingBulkProgram bulk(core, nullptr, path, [](QWidget*, tagItemData*, const LinkSettings&) { return BulkOutcome::Sent; });
     bulk.show();
     auto* group = support::findByControlId<QComboBox>(&bulk, CSettingBulkProgram::IDC_GROUP);
     ASSERT_EQ(group->count(), 2);
