@@ -118,6 +118,46 @@ TEST(WanValues, ReconnectRules)
     EXPECT_STREQ(g.Host, "10.9.8.7");
 }
 
+TEST(WanValues, StartsFromTheLinksAddressAndAsksWhenAWriteMovesTheController)
+{
+    tagGlobalInfo g;
+    InitGlobalInfo(g);
+    g.CommType = COMM_NETWORK;
+    devicetest::setText(g.Host, sizeof g.Host, "10.0.0.9");
+    g.HostPort = 5005;
+    const tagGlobalInfo start = WanStartValues(g);
+    EXPECT_EQ(start.IpAddr, Ipv4(10, 0, 0, 9));
+    EXPECT_EQ(start.DevicePort, 5005);
+    g.HostKind = 1;   // a name: the stored address stays
+    EXPECT_EQ(WanStartValues(g).IpAddr, g.IpAddr);
+    g.HostKind = 0;
+    g.CommType = COMM_SERIAL;
+    EXPECT_EQ(image(WanStartValues(g)), image(g));
+
+    struct Row {
+        const char* what;
+        void (*edit)(tagGlobalInfo&);
+        WanMove move;
+    } rows[] = {
+        {"nothing", [](tagGlobalInfo&) {}, WanMove::None},
+        {"mask and gateway", [](tagGlobalInfo& t) { t.SubnetMask = Ipv4(255, 0, 0, 0); t.Gateway = 0; }, WanMove::None},
+        {"address", [](tagGlobalInfo& t) { t.IpAddr = Ipv4(10, 0, 0, 10); }, WanMove::Address},
+        {"port", [](tagGlobalInfo& t) { t.DevicePort = 5006; }, WanMove::Address},
+        {"link elsewhere", [](tagGlobalInfo& t) { t.HostPort = 6000; }, WanMove::Address},
+        {"automatic", [](tagGlobalInfo& t) { t.DhcpFlag = 1; }, WanMove::Automatic},
+        {"automatic, port", [](tagGlobalInfo& t) { t.DhcpFlag = 1; t.DevicePort = 1; }, WanMove::Address},
+        {"automatic, address", [](tagGlobalInfo& t) { t.DhcpFlag = 1; t.IpAddr = 1; }, WanMove::Automatic},
+    };
+    tagGlobalInfo from = start;
+    from.DhcpFlag = 0;
+    from.HostPort = 5005;
+    for (const Row& row : rows) {
+        tagGlobalInfo to = from;
+        row.edit(to);
+        EXPECT_EQ(WanWriteMoves(from, to), row.move) << row.what;
+    }
+}
+
 namespace {
 
 class WanDialog : public ::testing::Test {
