@@ -340,7 +340,8 @@ TEST_F(WanDialog, AutomaticAddressSendsTheOldAddressesWithTheFlag)
     EXPECT_FALSE(edit(&dlg, CSettingWan::IDC_IP)->isEnabled());
     seams.nextAnswer(QMessageBox::Yes);   // never read, and the controller's address goes automatic
     click(&dlg, CSettingWan::IDC_WRITE);
-    EXPECT_TRUE(controls::MessageBox::lastText().contains(platform::langString(CSettingWan::IDS_GOES_AUTOMATIC).left(20)));
+    const QString automatic = platform::langString(CSettingWan::IDS_GOES_AUTOMATIC);
+    EXPECT_TRUE(controls::MessageBox::lastText().contains(automatic.left(automatic.indexOf(u'%'))));
     ASSERT_TRUE(controller.waitForBlocks(1));
     EXPECT_EQ(screen->Global.DhcpFlag, 1);
     EXPECT_EQ(screen->Global.IpAddr, Ipv4(127, 0, 0, 1));   // the link's address, where the dialog started
