@@ -204,7 +204,7 @@ void CSettingWan::OnBnClickedWrite()
         controls::MessageBox::warning(
             this, windowTitle(),
             platform::langString(IDS_OUT_OF_RANGE)
-                .arg(port ? dlgText(IDD, IDL_WAN_PORT) : dlgText(IDD, IDC_DHCP))
+                .arg(fieldName(IDD, port ? IDL_WAN_PORT : IDC_DHCP))
                 .arg(port ? edited.DevicePort : edited.DhcpFlag)
                 .arg(port ? kDevicePortMin : 0)
                 .arg(port ? kDevicePortMax : 1));
