@@ -23,6 +23,15 @@ inline QString dlgText(unsigned templateId, unsigned controlId)
     return platform::langDialogText(templateId, controlId);
 }
 
+// A control's label as the name of its value in a message: no colon, no mnemonic.
+inline QString fieldName(unsigned templateId, unsigned controlId)
+{
+    QString t = dlgText(templateId, controlId).remove(u'&').trimmed();
+    while (t.endsWith(u':') || t.endsWith(u'\uFF1A'))
+        t.chop(1);
+    return t;
+}
+
 // Result and status texts are drawn in red.
 inline void makeRed(QLabel* label)
 {

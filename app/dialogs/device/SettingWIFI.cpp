@@ -248,7 +248,7 @@ bool CSettingWIFI::allowedToSend(const tagGlobalInfo& g)
         if (!WifiChoiceAllowed(c.value)) {
             controls::MessageBox::warning(this, windowTitle(),
                                           platform::langString(IDS_OUT_OF_RANGE)
-                                              .arg(dlgText(IDD, c.label).remove(u':'))
+                                              .arg(fieldName(IDD, c.label))
                                               .arg(c.value)
                                               .arg(1)
                                               .arg(2));

@@ -163,13 +163,10 @@ bool CSettingWan::confirmWrite(const tagGlobalInfo& edited)
     if (!m_known)
         parts << platform::langString(IDS_NEVER_READ);
     if (move == WanMove::Address) {
-        const QString to = edited.DhcpFlag ? QString::fromLatin1(edited.Host, int(strnlen(edited.Host, sizeof edited.Host)))
-                                           : FormatIpv4(edited.IpAddr);
+        const QString to = edited.DhcpFlag ? LinkHost(edited) : FormatIpv4(edited.IpAddr);
         parts << platform::langString(IDS_MOVES).arg(to).arg(edited.DevicePort);
     } else if (move == WanMove::Automatic) {
-        parts << platform::langString(IDS_GOES_AUTOMATIC)
-                     .arg(QString::fromLatin1(edited.Host, int(strnlen(edited.Host, sizeof edited.Host))))
-                     .arg(edited.HostPort);
+        parts << platform::langString(IDS_GOES_AUTOMATIC).arg(LinkHost(edited)).arg(edited.HostPort);
     }
     parts << valueList(edited) << platform::langString(IDS_SEND_THEM);
     return controls::MessageBox::question(this, windowTitle(), parts.join(QStringLiteral("\n\n")),
@@ -207,7 +204,7 @@ void CSettingWan::OnBnClickedWrite()
         controls::MessageBox::warning(
             this, windowTitle(),
             platform::langString(IDS_OUT_OF_RANGE)
-                .arg(port ? dlgText(IDD, IDL_WAN_PORT) : dlgText(IDD, IDC_DHCP))
+                .arg(fieldName(IDD, port ? IDL_WAN_PORT : IDC_DHCP))
                 .arg(port ? edited.DevicePort : edited.DhcpFlag)
                 .arg(port ? kDevicePortMin : 0)
                 .arg(port ? kDevicePortMax : 1));

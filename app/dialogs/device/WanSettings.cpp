@@ -91,12 +91,17 @@ bool StoreWanValues(const WanValues& v, tagGlobalInfo& g, int* badField)
     return true;
 }
 
+QString LinkHost(const tagGlobalInfo& g)
+{
+    return QString::fromLocal8Bit(g.Host, static_cast<qsizetype>(strnlen(g.Host, sizeof g.Host)));
+}
+
 tagGlobalInfo WanStartValues(const tagGlobalInfo& g)
 {
     tagGlobalInfo v = g;
     if (g.CommType != COMM_NETWORK || g.HostKind != 0)
         return v;
-    const std::optional<std::uint32_t> host = ParseIpv4(QString::fromLatin1(g.Host, int(strnlen(g.Host, sizeof g.Host))));
+    const std::optional<std::uint32_t> host = ParseIpv4(LinkHost(g));
     if (host && *host != 0)
         v.IpAddr = *host;
     if (DevicePortAllowed(g.HostPort))

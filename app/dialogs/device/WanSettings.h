@@ -39,6 +39,9 @@ WanValues WanValuesFromScreen(const tagGlobalInfo& g);
 // first bad one. An automatic one keeps the stored addresses.
 bool StoreWanValues(const WanValues& v, tagGlobalInfo& g, int* badField = nullptr);
 
+// The host text of the screen's network link.
+QString LinkHost(const tagGlobalInfo& g);
+
 // The values the dialog starts from: the screen's block, with the address
 // and port its network link reaches the controller at where the link names
 // them (a dotted host), since those are the controller's for certain.

@@ -118,6 +118,46 @@ TEST(WanValues, ReconnectRules)
     EXPECT_STREQ(g.Host, "10.9.8.7");
 }
 
+TEST(WanValues, StartsFromTheLinksAddressAndAsksWhenAWriteMovesTheController)
+{
+    tagGlobalInfo g;
+    InitGlobalInfo(g);
+    g.CommType = COMM_NETWORK;
+    devicetest::setText(g.Host, sizeof g.Host, "10.0.0.9");
+    g.HostPort = 5005;
+    const tagGlobalInfo start = WanStartValues(g);
+    EXPECT_EQ(start.IpAddr, Ipv4(10, 0, 0, 9));
+    EXPECT_EQ(start.DevicePort, 5005);
+    g.HostKind = 1;   // a name: the stored address stays
+    EXPECT_EQ(WanStartValues(g).IpAddr, g.IpAddr);
+    g.HostKind = 0;
+    g.CommType = COMM_SERIAL;
+    EXPECT_EQ(image(WanStartValues(g)), image(g));
+
+    struct Row {
+        const char* what;
+        void (*edit)(tagGlobalInfo&);
+        WanMove move;
+    } rows[] = {
+        {"nothing", [](tagGlobalInfo&) {}, WanMove::None},
+        {"mask and gateway", [](tagGlobalInfo& t) { t.SubnetMask = Ipv4(255, 0, 0, 0); t.Gateway = 0; }, WanMove::None},
+        {"address", [](tagGlobalInfo& t) { t.IpAddr = Ipv4(10, 0, 0, 10); }, WanMove::Address},
+        {"port", [](tagGlobalInfo& t) { t.DevicePort = 5006; }, WanMove::Address},
+        {"link elsewhere", [](tagGlobalInfo& t) { t.HostPort = 6000; }, WanMove::Address},
+        {"automatic", [](tagGlobalInfo& t) { t.DhcpFlag = 1; }, WanMove::Automatic},
+        {"automatic, port", [](tagGlobalInfo& t) { t.DhcpFlag = 1; t.DevicePort = 1; }, WanMove::Address},
+        {"automatic, address", [](tagGlobalInfo& t) { t.DhcpFlag = 1; t.IpAddr = 1; }, WanMove::Automatic},
+    };
+    tagGlobalInfo from = start;
+    from.DhcpFlag = 0;
+    from.HostPort = 5005;
+    for (const Row& row : rows) {
+        tagGlobalInfo to = from;
+        row.edit(to);
+        EXPECT_EQ(WanWriteMoves(from, to), row.move) << row.what;
+    }
+}
+
 namespace {
 
 class WanDialog : public ::testing::Test {
@@ -300,7 +340,8 @@ TEST_F(WanDialog, AutomaticAddressSendsTheOldAddressesWithTheFlag)
     EXPECT_FALSE(edit(&dlg, CSettingWan::IDC_IP)->isEnabled());
     seams.nextAnswer(QMessageBox::Yes);   // never read, and the controller's address goes automatic
     click(&dlg, CSettingWan::IDC_WRITE);
-    EXPECT_TRUE(controls::MessageBox::lastText().contains(platform::langString(CSettingWan::IDS_GOES_AUTOMATIC).left(20)));
+    const QString automatic = platform::langString(CSettingWan::IDS_GOES_AUTOMATIC);
+    EXPECT_TRUE(controls::MessageBox::lastText().contains(automatic.left(automatic.indexOf(u'%'))));
     ASSERT_TRUE(controller.waitForBlocks(1));
     EXPECT_EQ(screen->Global.DhcpFlag, 1);
     EXPECT_EQ(screen->Global.IpAddr, Ipv4(127, 0, 0, 1));   // the link's address, where the dialog started

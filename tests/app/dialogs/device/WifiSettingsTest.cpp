@@ -446,6 +446,23 @@ TEST_P(WifiDialog, HoldsItsValuesAsksBeforeSendingUnreadOnesAndSaysWhatHappened)
     EXPECT_EQ(image(screen->Global), before);
 }
 
+// A choice the controller does not take (a screen block from elsewhere) is
+// named and nothing is sent, not even a question asked.
+TEST_P(WifiDialog, AChoiceOutsideTheControllersRangeIsRefusedBeforeSending)
+{
+    screen->Global.WifiEncryption = 7;
+    const auto opened = image(screen->Global);
+    auto dlg = open();
+    QTest::keyClicks(control<QLineEdit>(dlg.get(), CSettingWIFI::IDC_JOIN_KEY), "k3y");
+    seams.nextAnswer(QMessageBox::Ok);
+    click(dlg.get(), CSettingWIFI::IDC_WRITE);
+    EXPECT_TRUE(controls::MessageBox::lastText().contains("7"));
+    EXPECT_FALSE(controls::MessageBox::lastText().contains(platform::langString(CSettingWIFI::IDS_NEVER_READ)));
+    QTest::qWait(50);
+    EXPECT_TRUE(controller.blocks().empty());
+    EXPECT_EQ(image(screen->Global), opened);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, WifiDialog, ::testing::Values(Link::Tcp, Link::Pty),
                          [](const auto& info) { return info.param == Link::Tcp ? "Tcp" : "Pty"; });
 
