@@ -270,8 +270,9 @@ bool CPanelView::saveScreenFile(tagItemData* screen, const QString& path, bool t
             controls::MessageBox::warning(this, caption(), platform::langString(kAlreadyOpen));
         return false;
     }
-    // The screen takes the file's name: one it cannot hold whole would part them.
-    if (GetFileTitlePart(full).size() > kScreenNameUnits) {
+    // The screen takes a new file's name: one it cannot hold whole would part
+    // them. A file it came from keeps being saved to.
+    if (full != m_files.value(screen) && GetFileTitlePart(full).size() > kScreenNameUnits) {
         if (tellFailure)
             controls::MessageBox::warning(this, caption(), platform::langString(kScreenNameTooLong));
         return false;

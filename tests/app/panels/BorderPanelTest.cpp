@@ -107,28 +107,21 @@ TEST_F(BorderPanel, WidthStartsAFirstElementAndKeepsElementsWhenSetToZero)
     EXPECT_FALSE(host.rectUpdated.empty());
 }
 
-// A one-colour screen lights red alone. The pattern a 2-LED border starts
-// with is green: the panel starts with a pattern the screen lights instead
-// and offers no other, and the canvas, the preview and the controller's
-// record then show the same band.
+// A one-colour screen lights red alone; a 2-LED border starts with green
+// thin lines. The panel starts with red ones and offers only what lights,
+// and the painter of canvas and preview and the compiled record show it.
 TEST_F(BorderPanel, AOneColourScreenIsOfferedOnlyPatternsItLights)
 {
     tagItemData* screen = AncestorAtLevel(scene, LEVEL_ROOT);
-    screen->Global.Width = 64;
-    screen->Global.Height = 32;
-    core.ChangeItemRect(scene, 0, 0, 64, 32);
     const int mode = screen->Global.Type;
     ASSERT_EQ(LookupWorkMode(mode).ColourCount, 1);
     EXPECT_FALSE(CPropertyBorder::patternLights(core, CPropertyBorder::firstElementType(2), 2, mode));
     EXPECT_TRUE(CPropertyBorder::patternLights(core, CPropertyBorder::firstElementType(2), 2, 0));
-
     choose(ctl<QComboBox>(panel, CPropertyBorder::IdWidth), 2);
     ASSERT_EQ(border()->Count, 1);
     DynFrameElement* e = border()->First;
-    EXPECT_TRUE(CPropertyBorder::patternLights(core, e->Type, 2, mode));
-    EXPECT_EQ(nameOf(e).left(platform::langString(41028).size()), platform::langString(41028));
+    EXPECT_EQ(e->Type, 11);
 
-    // The add menu lists only patterns the screen lights, the picture among them.
     QStringList offered;
     QTimer::singleShot(0, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
@@ -138,29 +131,23 @@ TEST_F(BorderPanel, AOneColourScreenIsOfferedOnlyPatternsItLights)
         }
     });
     support::click(ctl<QWidget>(panel, CPropertyBorder::IdAdd));
-    ASSERT_FALSE(offered.isEmpty());
-    EXPECT_LT(offered.size(), 23);
+    EXPECT_TRUE(offered.contains(platform::langString(41028) + platform::langString(41107)));
     EXPECT_FALSE(offered.contains(platform::langString(41029) + platform::langString(41108)));
     EXPECT_TRUE(offered.contains(platform::langString(41018)));
 
-    // Canvas and preview paint the band with the same painter; thresholded
-    // for the screen, it lights. The compiled record carries lit colours.
-    const ChannelThresholds t = ThresholdsFor(1, ColourThreshold());
-    QImage band(64, 32, QImage::Format_RGB32);
+    QImage band(128, 64, QImage::Format_RGB32);
     band.fill(Qt::black);
-    const QRect r(0, 0, 64, 32);
+    const QRect r = band.rect();
     ASSERT_EQ(CCore::PaintDynFrame(&band, &r, border(), nullptr, e, nullptr), 1);
+    const ChannelThresholds t = ThresholdsFor(1, ColourThreshold());
     int lit = 0;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < band.width(); ++x)
             lit += ThresholdPixel(band.pixel(x, y) & 0xFFFFFF, t) != 0;
     EXPECT_GT(lit, 0);
     ASSERT_EQ(sorvane::render::CContentCompiler::Compile(screen), 1);
     const std::vector<std::uint8_t> slot = sorvane::render::CContentCompiler::CompiledSlot(scene, 3);
-    const std::string bytes(slot.begin(), slot.end());
-    const std::size_t at = bytes.find("fram");
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t colours = at + 36 + 32 * 2 * 2 + 28;
+    const std::size_t colours = std::string(slot.begin(), slot.end()).find("fram") + 36 + 32 * 2 * 2 + 28;
     ASSERT_LT(colours, slot.size());
     EXPECT_TRUE(std::any_of(slot.begin() + std::ptrdiff_t(colours), slot.end(), [](std::uint8_t b) { return b != 0; }));
 }

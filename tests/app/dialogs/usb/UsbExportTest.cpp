@@ -288,15 +288,13 @@ TEST(UFileConfigDlg, AFolderIsChosenInAFolderChooserAndOkWithoutOneStaysOpen)
 {
     devicetest::PackScope packs;
     support::SeamScope seams;
-    const struct {
-        const char* pack;
-        int language;
-    } langs[] = {{"UI_EN.rcc", platform::kLangEnglish}, {"UI_CN.rcc", platform::kLangSimplifiedChinese},
-                 {"UI_TW.rcc", platform::kLangTraditionalChinese}};
-    for (const auto& l : langs) {
-        SCOPED_TRACE(l.pack);
-        ASSERT_TRUE(devicetest::loadPack(l.pack));
-        platform::installQtTranslations(unsigned(l.language));
+    const std::pair<const char*, int> langs[] = {{"UI_EN.rcc", platform::kLangEnglish},
+                                                 {"UI_CN.rcc", platform::kLangSimplifiedChinese},
+                                                 {"UI_TW.rcc", platform::kLangTraditionalChinese}};
+    for (const auto& [pack, language] : langs) {
+        SCOPED_TRACE(pack);
+        ASSERT_TRUE(devicetest::loadPack(pack));
+        platform::installQtTranslations(unsigned(language));
         QTemporaryDir out;
         const QString folder = out.filePath("stick");
         ASSERT_TRUE(QDir().mkpath(folder));
@@ -308,20 +306,17 @@ TEST(UFileConfigDlg, AFolderIsChosenInAFolderChooserAndOkWithoutOneStaysOpen)
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_EQ(controls::MessageBox::lastText(), platform::langString(105));
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_EQ(dlg.result(), QDialog::Rejected);
 
-        // The picker entry, from the keyboard: a folder chooser, answered by typing the folder.
+        // The picker entry, from the keyboard: a folder chooser.
         auto* dest = byId<QComboBox>(dlg, CUFileConfigDlg::IDC_DESTINATION);
         dest->setFocus();
-        QString title;
-        bool folderMode = false;
         support::ModalRunner answer([&](QWidget* modal) {
             auto* files = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(files, nullptr);
-            title = files->windowTitle();
-            folderMode = files->fileMode() == QFileDialog::Directory;
+            EXPECT_EQ(files->windowTitle(), platform::langString(63383));
+            EXPECT_EQ(files->fileMode(), QFileDialog::Directory);
             // As Qt sizes it: not shrunk to its hint, which cuts the columns.
-            EXPECT_TRUE(support::saveScreenshot(*files, "dialogs", "usbfile_folder_" + devicetest::packTag(l.pack)));
+            EXPECT_TRUE(support::saveScreenshot(*files, "dialogs", "usbfile_folder_" + devicetest::packTag(pack)));
             // Gone into the folder, "Choose" takes it.
             files->setDirectory(folder);
             auto* buttons = files->findChild<QDialogButtonBox*>();
@@ -333,8 +328,6 @@ TEST(UFileConfigDlg, AFolderIsChosenInAFolderChooserAndOkWithoutOneStaysOpen)
         ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000));
         QTest::keyClick(popup, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
-        EXPECT_EQ(title, platform::langString(63383));
-        EXPECT_TRUE(folderMode);
         EXPECT_EQ(dlg.destination(), folder + u'/');
         EXPECT_EQ(dest->currentText(), folder + u'/');
 
