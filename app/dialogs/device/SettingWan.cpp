@@ -1,5 +1,6 @@
 #include "app/dialogs/device/SettingWan.h"
 
+#include "app/spine/NodeNotice.h"
 #include "app/spine/Messages.h"
 #include "app/controls/MessageBox.h"
 #include "app/dialogs/device/DlgUtil.h"
