@@ -24,6 +24,7 @@ constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 constexpr int kIdMessage = 65535;   // the template's static text
 constexpr unsigned kStringNotInteger = 61712;
+constexpr unsigned kStringOutOfRange = 63300;
 
 void tagControl(QWidget* w, int id)
 {
@@ -138,7 +139,7 @@ QButtonGroup* CTestDialogBase::addRadioGroup(int firstId, int count, int labelId
     return group;
 }
 
-QLineEdit* CTestDialogBase::addNumberEdit(int id, int labelId)
+QLineEdit* CTestDialogBase::addNumberEdit(int id, int labelId, ValueRange range)
 {
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(this);
@@ -147,6 +148,7 @@ QLineEdit* CTestDialogBase::addNumberEdit(int id, int labelId)
     tagControl(edit, id);
     edit->setValidator(new QIntValidator(INT_MIN, INT_MAX, edit));
     label->setBuddy(edit);
+    m_numbers.emplace_back(edit, range);
     row->addWidget(label);
     row->addWidget(edit, 1);
     m_body->addLayout(row);
@@ -179,14 +181,23 @@ void CTestDialogBase::setChecked(QButtonGroup* group, int index)
 
 void CTestDialogBase::accept()
 {
-    // A number that does not convert keeps the dialog open, as a typed value would be lost.
-    for (QLineEdit* e : findChildren<QLineEdit*>()) {
+    // A number that does not convert, or one the pattern cannot be sent
+    // with, keeps the dialog open: nothing out of its range is stored or sent.
+    for (const auto& [e, range] : m_numbers) {
         bool ok = false;
-        e->text().trimmed().toInt(&ok);
+        const qlonglong value = e->text().trimmed().toLongLong(&ok);
+        QString text;
         if (!ok) {
-            QString text = packString(kStringNotInteger);
+            text = packString(kStringNotInteger);
             if (text.isEmpty())
                 text = QStringLiteral("Please enter an integer.");
+        } else if (!range.holds(value)) {
+            text = packString(kStringOutOfRange);
+            if (text.isEmpty())
+                text = QStringLiteral("Enter a whole number from %1 to %2.");
+            text = text.arg(range.least).arg(range.most);
+        }
+        if (!text.isEmpty()) {
             controls::MessageBox::notice(this, text, QMessageBox::Warning);
             e->setFocus();
             e->selectAll();
@@ -201,7 +212,7 @@ CTestScan::CTestScan(QWidget* parent) : CTestDialogBase(IDD, parent)
 {
     m_colour = addRadioGroup(IDC_COLOUR, 4, 6256);
     m_direction = addRadioGroup(IDC_DIRECTION, 4, 6257);
-    m_speed = addNumberEdit(IDC_SPEED, 6254);
+    m_speed = addNumberEdit(IDC_SPEED, 6254, kEntrySpeedRange);
     finishLayout();
 }
 
@@ -224,7 +235,7 @@ void CTestScan::store()
 CTestGrid::CTestGrid(QWidget* parent) : CTestDialogBase(IDD, parent)
 {
     m_colour = addRadioGroup(IDC_COLOUR, 3, 6256);
-    m_stay = addNumberEdit(IDC_STAY, 6258);
+    m_stay = addNumberEdit(IDC_STAY, 6258, kStayTimeRange);
     finishLayout();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The shell's small modal dialogs: the quit question (6235) and the two
 // test-pattern dialogs (6273, 6274), whose values live on between runs.
+#include "core/api/SettingLimits.h"
+
 #include <QDialog>
+#include <vector>
 
 class QButtonGroup;
 class QVBoxLayout;
@@ -49,7 +52,8 @@ public:
 protected:
     CTestDialogBase(int templateId, QWidget* parent);
     QButtonGroup* addRadioGroup(int firstId, int count, int labelId);
-    QLineEdit* addNumberEdit(int id, int labelId);
+    // A number edit whose value OK takes only within `range`.
+    QLineEdit* addNumberEdit(int id, int labelId, ValueRange range);
     void finishLayout();
     virtual void load() = 0;
     virtual void store() = 0;
@@ -57,6 +61,7 @@ protected:
 
     int m_templateId;
     QVBoxLayout* m_body = nullptr;
+    std::vector<std::pair<QLineEdit*, ValueRange>> m_numbers;
 };
 
 class CTestScan : public CTestDialogBase {

@@ -120,3 +120,15 @@ constexpr bool WifiChoiceAllowed(std::int64_t value)
 {
     return value == 1 || value == 2;
 }
+
+// A range of numbers a dialog sends, both ends in.
+struct ValueRange {
+    std::int64_t least, most;
+    constexpr bool holds(std::int64_t value) const { return value >= least && value <= most; }
+};
+
+// The timing a test pattern gives its pictures: the entry speed (ms per
+// step, a 16-bit field of the program map; 0 is no speed) and the stay
+// time (ms, a 32-bit field; no picture stays less than no time).
+inline constexpr ValueRange kEntrySpeedRange{1, 65535};
+inline constexpr ValueRange kStayTimeRange{0, 0x7FFFFFFF};

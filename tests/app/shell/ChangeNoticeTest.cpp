@@ -311,7 +311,7 @@ TEST_F(Shown, AWorkModeTheHardwareDialogSentReachesThePaneAndTheCanvas)
         auto* modes = byId<QComboBox>(dlg, dialogs::CSettingHW::IDC_WORKMODE);
         modes->setCurrentIndex(modes->findData(other));
         support::click(byId(dlg, dialogs::CSettingHW::IDC_SEND));
-        sent = byId<QLabel>(dlg, 6309)->text() == platform::langString(dialogs::CSettingHW::IDS_WRITE_DONE);
+        sent = byId<QLabel>(dlg, 6309)->text() == platform::langString(dialogs::CSettingHW::IDS_HARDWARE_SENT);
         dlg->reject();
     }, 20000);
     h.frame->OnCommand(ID_HARDWARE_SETTINGS);
@@ -442,10 +442,11 @@ QString writeBorderedScreen(const QString& folder)
 
 } // namespace
 
-// Read in the hardware settings turns the screen into the controller's
-// 128 x 32 one-colour one at once; Cancel puts it back, and the canvas (the
-// section's border among it) and the pane follow. OK keeps what was read.
-TEST(HardwareDialogCancel, PutsBackWhatAReadChangedAndEveryViewFollows)
+// Read in the hardware settings is held by the dialog: Cancel leaves the
+// screen, the canvas (the section's border among it) and the pane as they
+// were; OK turns the screen into the controller's 128 x 32 one-colour one
+// and every view follows.
+TEST(HardwareDialogCancel, LeavesWhatAReadBroughtAndOkTakesItEveryViewFollowing)
 {
     for (const bool cancel : {true, false}) {
         FrameHarness h{"UI_EN.rcc", false};
@@ -511,9 +512,9 @@ TEST(HardwareDialogCancel, PutsBackWhatAReadChangedAndEveryViewFollows)
             QTest::mouseClick(support::findByControlId<QPushButton>(dlg, dialogs::CSettingHW::IDC_READ),
                               Qt::LeftButton);
             read = dlg->resultText() == platform::langString(dialogs::CSettingHW::IDS_READ_DONE);
-            // Shown at once, while the dialog is up.
-            EXPECT_EQ(screen->Global.Width, 128);
-            EXPECT_EQ(width->text(), QStringLiteral("128"));
+            // Held by the dialog until OK: the screen and the pane stay as they were.
+            EXPECT_EQ(blockBefore(), before);
+            EXPECT_EQ(width->text(), widthText);
             QTest::mouseClick(support::findByControlId<QPushButton>(dlg, cancel ? 2 : 1), Qt::LeftButton);
         }, 20000);
         h.frame->OnCommand(ID_HARDWARE_SETTINGS);

@@ -100,6 +100,11 @@ TEST(TestDialogs, ValuesShowStoreOnOkAndSurviveTheDialog)
             dlg.accept();   // an empty number keeps the dialog open
             EXPECT_EQ(messages.texts.size(), 1);
             EXPECT_TRUE(dlg.isVisible());
+            QTest::keyClicks(e, "-1");   // so does a stay time below none
+            dlg.accept();
+            EXPECT_EQ(messages.texts.size(), 2);
+            EXPECT_TRUE(dlg.isVisible());
+            e->clear();
             clickRadio(support::findByControlId<QRadioButton>(&dlg, 6261));
             QTest::keyClicks(e, "1000");
             QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, 1), Qt::LeftButton);

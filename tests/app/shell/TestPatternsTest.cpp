@@ -258,6 +258,39 @@ TEST(TestPatterns, TheScanTestSendsTwoPicturesAndLeavesNoScratchNode)
     t.expectNothingLeft();
 }
 
+// Every road to OK (the button, Enter) holds the speed to its range: the
+// dialog stays open with the range named, and nothing is stored or sent.
+TEST(TestPatterns, AnEntrySpeedOutOfItsRangeIsRefusedAndNothingIsSent)
+{
+    PatternHarness t;
+    const int stored = TestScanSettings().speed;
+    const int speeds[] = {-5, 0, 65536};
+    support::ModalRunner runner([&](QWidget* dialog) {
+        auto* edit = support::findByControlId<QLineEdit>(dialog, CTestScan::IDC_SPEED);
+        auto* ok = support::findByControlId<QPushButton>(dialog, 1);
+        ASSERT_TRUE(edit && ok);
+        for (const int speed : speeds) {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, QString::number(speed));
+            support::ModalRunner box(operatorroad::press(QMessageBox::Ok));
+            if (speed < 0)
+                QTest::keyClick(edit, Qt::Key_Return);
+            else
+                support::click(ok);
+            EXPECT_TRUE(box.answered()) << speed;
+            EXPECT_EQ(controls::MessageBox::lastText(), platform::langString(63300).arg(1).arg(65535)) << speed;
+            EXPECT_TRUE(dialog->isVisible()) << speed;
+        }
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    choose(t, ID_TEST_SCAN);
+    EXPECT_TRUE(runner.answered());
+    EXPECT_EQ(t.runs, 0);
+    EXPECT_TRUE(t.peer.received().empty());
+    EXPECT_EQ(TestScanSettings().speed, stored);
+}
+
 TEST(TestPatterns, DiagonalScansEnterFromTheSide)
 {
     PatternHarness t;
