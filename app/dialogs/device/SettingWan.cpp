@@ -206,7 +206,7 @@ void CSettingWan::OnBnClickedWrite()
             this, windowTitle(),
             platform::langString(IDS_OUT_OF_RANGE)
                 .arg(fieldName(IDD, port ? IDL_WAN_PORT : IDC_DHCP))
-                .arg(port ? edited.DevicePort : edited.DhcpFlag)
+                .arg(port ? int(edited.DevicePort) : int(edited.DhcpFlag))
                 .arg(port ? kDevicePortMin : 0)
                 .arg(port ? kDevicePortMax : 1));
         return;
