@@ -799,3 +799,27 @@ TEST_F(Links, EveryPacketCountedAsTakenWasAnsweredOverRawEthernet)
     if (!ran)
         GTEST_SKIP() << "raw Ethernet needs root to build a network namespace";
 }
+
+// The adapter going away under a block is a lost link, said as one: the
+// controller refused nothing.
+TEST_F(Links, RawEthernetAdapterGoneUnderABlockIsALostLinkNotARefusal)
+{
+    const bool ran = sim::RunInNetworkNamespace([&] {
+        sim::SimController controller;
+        sim::EthernetPeer peer(controller, "tvsim");
+        ASSERT_TRUE(peer.ok());
+        std::thread pull([&] {
+            for (int i = 0; i < 5000 && peer.received().size() < 20; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(std::system("ip link del tvcore"), 0);
+        });
+        auto bind = [&](CommSession& s) { SetCommSessionEthernet(s, QByteArray("tvcore"), peer.mac()); };
+        const int rc = sendBlock(bind, 1, pattern(512 * 1024), REPLY_ACK_LAST);
+        pull.join();
+        EXPECT_EQ(rc, COMM_E_LINK_LOST);
+        ASSERT_FALSE(Recorder::events().empty());
+        EXPECT_EQ(Recorder::events().back().event, unsigned(CBE_LINK_LOST));
+    });
+    if (!ran)
+        GTEST_SKIP() << "raw Ethernet needs root to build a network namespace";
+}
