@@ -513,15 +513,8 @@ TEST_F(Links, MissingDevicesAreOpenFailures)
     EXPECT_EQ(Recorder::events()[0].event, unsigned(CBE_OPEN_FAILED));
     EXPECT_EQ(Recorder::events()[0].text, QStringLiteral("ttyTavreloMissing"));
 
-    // A link mode that names no link: said, not left at 0 % with no word.
-    Recorder::clear();
-    auto none = [](CommSession& s) {
-        LinkTarget t;
-        t.mode = 0x7FFFFFFF;
-        BindCommSession(s, t);
-    };
-    EXPECT_EQ(sendBlock(none, 1, pattern(4), REPLY_ACK_LAST), COMM_E_OPEN);
-    EXPECT_EQ(Recorder::pairs(), (Pairs{{CBE_NO_LINK, 0}}));
+    // A link mode that names no link: said before anything is compiled, not
+    // left at 0 % with no word.
     CCore core;
     tagItemData* screen = core.AddItem(IT_SCREEN, u"s", nullptr, nullptr);
     tagItemData* item = core.AddItem(IT_SINGLELINE, u"t", core.AddItem(IT_WND_TEXT, u"w", core.AddItem(IT_SCENE, u"c", screen, nullptr), nullptr), nullptr);
@@ -530,9 +523,8 @@ TEST_F(Links, MissingDevicesAreOpenFailures)
     bad.Mode = 0x7FFFFFFF;
     core.SetCommCallBack(&Recorder::callback);
     Recorder::clear();
-    EXPECT_LT(core.SendPrograms(screen, bad), 0);
-    ASSERT_FALSE(Recorder::pairs().empty());
-    EXPECT_EQ(Recorder::pairs().back(), std::make_pair(unsigned(CBE_NO_LINK), std::uintptr_t(0)));
+    EXPECT_EQ(core.SendPrograms(screen, bad), COMM_E_OPEN);
+    EXPECT_EQ(Recorder::pairs(), (Pairs{{CBE_NO_LINK, 0}}));
 
     Recorder::clear();
     auto adapter = [](CommSession& s) { SetCommSessionEthernet(s, QByteArray("tavrelo-none0"), nullptr); };

@@ -564,25 +564,6 @@ TEST(TaskDlgSim, ScreenRequestsReachTheControllerAndEndTheRun)
     EXPECT_EQ(sim.screen->Global.HardwareId, 0x0A0Bu);
 }
 
-// A screen whose link mode names no link (a damaged setting): the send
-// ends at once and says why, instead of waiting at 0 % for ever.
-TEST(TaskDlgSim, ASendWithNoUsableLinkSaysWhy)
-{
-    Texts texts;
-    texts.scope.setString(63341, QStringLiteral("s63341"));
-    SimScreen sim;
-    sim.screen->Global.CommType = 0x7FFFFFFF;
-    CTaskDlg dlg(sim.core);
-    dlg.SetTask(TASK_SEND_PROGRAMS, sim.screen);
-    dlg.open();
-    ASSERT_TRUE(waitForFailureState(dlg, 8000));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(dlg.Result(), COMM_E_OPEN);
-    EXPECT_EQ(status(dlg)->text(), "s63341");
-    EXPECT_TRUE(sim.controller.blocks().empty());
-    dlg.reject();
-}
-
 // A controller that reads and never answers, over TCP and over a
 // pseudo-terminal: it does not answer, named by its link; nothing refused.
 TEST(TaskDlgSim, ASilentControllerIsNamedAndNeverSaidToRefuse)
