@@ -246,7 +246,7 @@ int CCore::SetFirmwareImageFile(const char16_t* path)
 namespace sorvane::link {
 
 namespace {
-int refuseUnreadableImage(const CommSession& session, unsigned event, const QString& path)
+int refuseImageFile(const CommSession& session, unsigned event, const QString& path)
 {
     const std::u16string name = path.toStdU16String();
     session.report(CBC_FIRMWARE_IMAGE, event, reinterpret_cast<std::uintptr_t>(name.c_str()));
@@ -284,9 +284,9 @@ int refuseBadImage(const CommSession& session, const ImageLoad& load)
     if (load.status == FirmwareLoad::NoImage)
         return refuseMissingImage(session);
     if (load.status == FirmwareLoad::Unreadable)
-        return refuseUnreadableImage(session, CBE_UNREADABLE_IMAGE, load.source);
+        return refuseImageFile(session, CBE_UNREADABLE_IMAGE, load.source);
     if (!wholeFirmwareImage(load.image))
-        return refuseUnreadableImage(session, CBE_BAD_IMAGE, load.source);
+        return refuseImageFile(session, CBE_BAD_IMAGE, load.source);
     return 0;
 }
 } // namespace
