@@ -183,12 +183,14 @@ public:
 
     // The capture stays with the session.
     void close() override { m_capture = nullptr; }
+    bool lost() const override { return m_lost; }
 
 private:
     void failed()
     {
         DropSessionCapture(m_session);
         m_capture = nullptr;
+        m_lost = true;
     }
 
     CommSession& m_session;
@@ -197,6 +199,7 @@ private:
     std::uint8_t m_ownMac[6] = {};
     std::uint32_t m_base = 0;
     std::uint32_t m_next = 0;
+    bool m_lost = false;   // a packet could not go out, or the capture failed
 };
 
 } // namespace

@@ -797,16 +797,22 @@ TEST_F(Links, EveryPacketCountedAsTakenWasAnsweredOverRawEthernet)
 TEST_F(Links, RawEthernetAdapterGoneUnderABlockIsALostLinkNotARefusal)
 {
     const bool ran = sim::RunInNetworkNamespace([&] {
+        const platform::ScopedClockScale real(1);
         sim::SimController controller;
         sim::EthernetPeer peer(controller, "tvsim");
         ASSERT_TRUE(peer.ok());
+        // The adapter goes while the sender waits for packet 10's answer.
+        sim::Faults f;
+        f.lateAck = 10;
+        f.lateAckMs = 1500;
+        controller.setFaults(f);
         std::thread pull([&] {
-            for (int i = 0; i < 5000 && peer.received().size() < 20; ++i)
+            for (int i = 0; i < 3000 && peer.received().size() < 11; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ASSERT_EQ(std::system("ip link del tvcore"), 0);
         });
         auto bind = [&](CommSession& s) { SetCommSessionEthernet(s, QByteArray("tvcore"), peer.mac()); };
-        const int rc = sendBlock(bind, 1, pattern(512 * 1024), REPLY_ACK_LAST);
+        const int rc = sendBlock(bind, 1, pattern(64 * 1024), REPLY_ACK_LAST);
         pull.join();
         EXPECT_EQ(rc, COMM_E_LINK_LOST);
         ASSERT_FALSE(Recorder::events().empty());
