@@ -153,7 +153,8 @@ bool beginsTransfer(const spine::CoreEvent& e)
     case CBE_START:
     case CBE_OPEN_FAILED:
     case CBE_SOCKET_FAILED:
-    case CBE_HOST_FAILED: return true;
+    case CBE_HOST_FAILED:
+    case CBE_NO_LINK: return true;
     case CBE_PROGRESS: return e.value == 0;
     default: return false;
     }

@@ -342,21 +342,15 @@ int StreamLink::checkReply(std::uint8_t command, std::uint32_t flags, const Chun
         }
     }
     if ((flags & REPLY_ACK_LAST) && c.last) {
-        bool other = false;
         for (;;) {
             const int r = read(&b, 1, deadline);
             if (r == 1 && b == kAckByte)
                 return COMM_OK;
-            if (r == 1) {
-                other = true;
+            if (r == 1)
                 continue;
-            }
-            if (r < 0)
-                return COMM_E_LINK_LOST;
             // Silence, or a stream of other bytes until the time-out: no
             // answer, which refuses nothing.
-            (void)other;
-            return COMM_E_NO_REPLY;
+            return r < 0 ? COMM_E_LINK_LOST : COMM_E_NO_REPLY;
         }
     }
     if ((flags & REPLY_FRAME) && c.last) {

@@ -42,6 +42,7 @@ public:
         QueryAdapterMac(m_target.adapterName.constData(), mac8);
         std::memcpy(m_ownMac, mac8, 6);
         m_index = 0;
+        m_lost = false;
         return COMM_OK;
     }
 
@@ -59,12 +60,14 @@ public:
     {
         if (m_capture && pcap_sendpacket(m_capture->handle, data, static_cast<int>(length)) == 0)
             return true;
-        // The adapter may have gone: the next block opens it again.
+        // The adapter may have gone: the next block opens it again. The
+        // controller saw nothing, so it refused nothing: the link failed.
         failed();
+        m_lost = true;
         return false;
     }
 
-    int writeFailed(std::uint32_t, const Chunk&) const override { return COMM_E_REFUSED; }
+    bool lost() const override { return m_lost; }
 
     void accepted() override { ++m_index; }
 
@@ -100,8 +103,13 @@ public:
             return COMM_OK;
         for (;;) {
             const int r = next(deadline);
-            if (r <= 0)
-                return r == 0 ? COMM_E_NO_REPLY : COMM_E_REFUSED;
+            if (r == 0)
+                return COMM_E_NO_REPLY;
+            if (r < 0) {
+                // The capture failed (the adapter went): no refusal of the controller's.
+                m_lost = true;
+                return COMM_E_LINK_LOST;
+            }
             const EthernetVerdict v = CheckEthernetFrame(wait, m_frame, m_length, filter);
             if (!v.done)
                 continue;
@@ -144,6 +152,7 @@ private:
     CapturePair* m_capture = nullptr;   // the session's
     std::uint8_t m_ownMac[6] = {};
     std::uint32_t m_index = 0;
+    bool m_lost = false;   // a packet could not be sent
     const std::uint8_t* m_frame = nullptr;
     std::size_t m_length = 0;
 };

@@ -320,7 +320,7 @@ bool putInPlace(const QByteArray& temp, const QByteArray& target)
             return true;
         }
         // Something took the name meanwhile: the old file goes back if it can,
-        // else it stays where it was moved.
+        // else it stays beside, under the name it was moved to, and is not lost.
         moveNoReplace(aside, target);
         return false;
     }

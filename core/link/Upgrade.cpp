@@ -183,12 +183,14 @@ public:
 
     // The capture stays with the session.
     void close() override { m_capture = nullptr; }
+    bool lost() const override { return m_lost; }
 
 private:
     void failed()
     {
         DropSessionCapture(m_session);
         m_capture = nullptr;
+        m_lost = true;
     }
 
     CommSession& m_session;
@@ -197,6 +199,7 @@ private:
     std::uint8_t m_ownMac[6] = {};
     std::uint32_t m_base = 0;
     std::uint32_t m_next = 0;
+    bool m_lost = false;   // a packet could not go out, or the capture failed
 };
 
 } // namespace
@@ -246,7 +249,7 @@ int CCore::SetFirmwareImageFile(const char16_t* path)
 namespace sorvane::link {
 
 namespace {
-int refuseUnreadableImage(const CommSession& session, unsigned event, const QString& path)
+int refuseImageFile(const CommSession& session, unsigned event, const QString& path)
 {
     const std::u16string name = path.toStdU16String();
     session.report(CBC_FIRMWARE_IMAGE, event, reinterpret_cast<std::uintptr_t>(name.c_str()));
@@ -284,9 +287,9 @@ int refuseBadImage(const CommSession& session, const ImageLoad& load)
     if (load.status == FirmwareLoad::NoImage)
         return refuseMissingImage(session);
     if (load.status == FirmwareLoad::Unreadable)
-        return refuseUnreadableImage(session, CBE_UNREADABLE_IMAGE, load.source);
+        return refuseImageFile(session, CBE_UNREADABLE_IMAGE, load.source);
     if (!wholeFirmwareImage(load.image))
-        return refuseUnreadableImage(session, CBE_BAD_IMAGE, load.source);
+        return refuseImageFile(session, CBE_BAD_IMAGE, load.source);
     return 0;
 }
 } // namespace

@@ -27,8 +27,10 @@ unsigned percent(std::size_t done, std::size_t length)
 
 namespace sorvane::link {
 
-StreamRules SerialStreamRules() { return {3, 0, false, false, false, true, false}; }
-StreamRules TcpStreamRules() { return {3, 0, false, false, false, true, false}; }
+// An unknown answer is reported as the refusal it is on every link, so the
+// window does not stay at "Sending the firmware..." with no reason.
+StreamRules SerialStreamRules() { return {3, 0, false, true, false, true, false}; }
+StreamRules TcpStreamRules() { return {3, 0, false, true, false, true, false}; }
 StreamRules EthernetStreamRules() { return {1, 2, true, true, true, false, true}; }
 
 int RunUpgradeStream(UpgradeChannel& channel, const StreamRules& rules, const std::uint8_t* image,
@@ -76,7 +78,8 @@ int RunUpgradeStream(UpgradeChannel& channel, const StreamRules& rules, const st
         const StreamAnswer answer = channel.answer();
         switch (answer.kind) {
         case StreamAnswerKind::Error:
-            return fail(-4, CBE_REFUSED);
+            // The capture failed (the adapter went): the link, not the controller.
+            return fail(COMM_E_LINK_LOST, CBE_LINK_LOST);
         case StreamAnswerKind::NoReply:
             return fail(-3, CBE_NO_REPLY);
         case StreamAnswerKind::Lost:

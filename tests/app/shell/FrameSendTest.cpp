@@ -236,6 +236,37 @@ TEST(SendPrograms, AUsbFileOverAPipeIsRefusedWithItsReason)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// Scenes the compiler refuses (a scan the work mode does not take): the
+// warning says so, and no file is written.
+TEST(SendPrograms, AUsbFileOfScenesThatCannotBeCompiledSaysSo)
+{
+    QTemporaryDir dir;
+    support::SeamScope seams;
+    seams.frame().usbExport = [&](QWidget*, tagItemData*, spine::UsbExportChoice& choice) {
+        choice.folder = dir.path();
+        choice.options = 3;
+        return 1;
+    };
+    FrameHarness h("UI_EN.rcc");
+    tagItemData* screen = h.core.GetScreen(0);
+    tagItemData* section = h.core.AddItem(IT_WND_TEXT, u"w", h.core.AddItem(IT_SCENE, u"scene", screen, nullptr), nullptr);
+    h.core.ChangeItemRect(section, 0, 0, 64, 32);
+    records::SetItemText(h.core.AddItem(IT_SINGLELINE, u"t", section, nullptr), QStringLiteral("Hello"));
+    screen->Global.Type = 17;
+    screen->Global.ScanMode = 5;
+    h.frame->Panel()->InsertItemTree(screen);
+    ASSERT_TRUE(operatorroad::showFrame(*h.frame));
+    {
+        support::ModalScript script;
+        script.allow(QStringLiteral("dialogs::CTaskDlg"));
+        script.expect(QStringLiteral("QMessageBox"), press(QMessageBox::Ok));
+        ASSERT_TRUE(operatorroad::chooseFromMenuBar(*h.frame, ID_EXPORT_USB2));
+        EXPECT_EQ(script.pending(), 0);
+    }
+    EXPECT_EQ(controls::MessageBox::lastText(), S(63344));
+    EXPECT_FALSE(QFile::exists(dir.filePath("program.dat")));
+}
+
 // The file is for the model chosen in the export dialog when its firmware
 // is asked for, else for the screen's own; the screen keeps its model.
 namespace {

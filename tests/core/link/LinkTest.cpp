@@ -513,15 +513,8 @@ TEST_F(Links, MissingDevicesAreOpenFailures)
     EXPECT_EQ(Recorder::events()[0].event, unsigned(CBE_OPEN_FAILED));
     EXPECT_EQ(Recorder::events()[0].text, QStringLiteral("ttyTavreloMissing"));
 
-    // A link mode that names no link: said, not left at 0 % with no word.
-    Recorder::clear();
-    auto none = [](CommSession& s) {
-        LinkTarget t;
-        t.mode = 0x7FFFFFFF;
-        BindCommSession(s, t);
-    };
-    EXPECT_EQ(sendBlock(none, 1, pattern(4), REPLY_ACK_LAST), COMM_E_OPEN);
-    EXPECT_EQ(Recorder::pairs(), (Pairs{{CBE_NO_LINK, 0}}));
+    // A link mode that names no link: said before anything is compiled, not
+    // left at 0 % with no word.
     CCore core;
     tagItemData* screen = core.AddItem(IT_SCREEN, u"s", nullptr, nullptr);
     tagItemData* item = core.AddItem(IT_SINGLELINE, u"t", core.AddItem(IT_WND_TEXT, u"w", core.AddItem(IT_SCENE, u"c", screen, nullptr), nullptr), nullptr);
@@ -530,9 +523,8 @@ TEST_F(Links, MissingDevicesAreOpenFailures)
     bad.Mode = 0x7FFFFFFF;
     core.SetCommCallBack(&Recorder::callback);
     Recorder::clear();
-    EXPECT_LT(core.SendPrograms(screen, bad), 0);
-    ASSERT_FALSE(Recorder::pairs().empty());
-    EXPECT_EQ(Recorder::pairs().back(), std::make_pair(unsigned(CBE_NO_LINK), std::uintptr_t(0)));
+    EXPECT_EQ(core.SendPrograms(screen, bad), COMM_E_OPEN);
+    EXPECT_EQ(Recorder::pairs(), (Pairs{{CBE_NO_LINK, 0}}));
 
     Recorder::clear();
     auto adapter = [](CommSession& s) { SetCommSessionEthernet(s, QByteArray("tavrelo-none0"), nullptr); };
@@ -795,6 +787,36 @@ TEST_F(Links, EveryPacketCountedAsTakenWasAnsweredOverRawEthernet)
         auto bind = [&](CommSession& s) { SetCommSessionEthernet(s, QByteArray("tvcore"), peer.mac()); };
         checkAnswerPatterns(controller, true, [&] { return sendBlock(bind, 1, pattern(1200), REPLY_ACK_LAST); },
                             QStringLiteral("tvcore"));
+    });
+    if (!ran)
+        GTEST_SKIP() << "raw Ethernet needs root to build a network namespace";
+}
+
+// The adapter going away under a block is a lost link, said as one: the
+// controller refused nothing.
+TEST_F(Links, RawEthernetAdapterGoneUnderABlockIsALostLinkNotARefusal)
+{
+    const bool ran = sim::RunInNetworkNamespace([&] {
+        const platform::ScopedClockScale real(1);
+        sim::SimController controller;
+        sim::EthernetPeer peer(controller, "tvsim");
+        ASSERT_TRUE(peer.ok());
+        // The adapter goes while the sender waits for packet 10's answer.
+        sim::Faults f;
+        f.lateAck = 10;
+        f.lateAckMs = 1500;
+        controller.setFaults(f);
+        std::thread pull([&] {
+            for (int i = 0; i < 3000 && peer.received().size() < 11; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(std::system("ip link del tvcore"), 0);
+        });
+        auto bind = [&](CommSession& s) { SetCommSessionEthernet(s, QByteArray("tvcore"), peer.mac()); };
+        const int rc = sendBlock(bind, 1, pattern(64 * 1024), REPLY_ACK_LAST);
+        pull.join();
+        EXPECT_EQ(rc, COMM_E_LINK_LOST);
+        ASSERT_FALSE(Recorder::events().empty());
+        EXPECT_EQ(Recorder::events().back().event, unsigned(CBE_LINK_LOST));
     });
     if (!ran)
         GTEST_SKIP() << "raw Ethernet needs root to build a network namespace";

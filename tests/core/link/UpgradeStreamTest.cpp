@@ -109,8 +109,8 @@ TEST_F(UpgradeStreamTest, SerialAllowsThreeResendsInARowAndFailsOnTheFourth)
 TEST_F(UpgradeStreamTest, SerialAndTcpFailuresEndWithTheirResults)
 {
     channel.script = {byte(0x11), byte(0x41)};
-    EXPECT_EQ(run(TcpStreamRules()), -4);   // an unknown byte: refused, no event
-    EXPECT_EQ(g_reports.back(), (Report{224, 2, 62}));
+    EXPECT_EQ(run(TcpStreamRules()), -4);   // an unknown byte: refused, and said
+    EXPECT_EQ(g_reports.back(), (Report{224, 6, 0}));
 
     g_reports.clear();
     ScriptedChannel silent;
@@ -153,15 +153,17 @@ TEST_F(UpgradeStreamTest, EthernetResendsOnceAfterResendAndTwiceAfterSilence)
     EXPECT_EQ(g_reports.back(), (Report{224, 7, 0}));
 }
 
-TEST_F(UpgradeStreamTest, EthernetRefusesUnknownAnswersCaptureErrorsAndLostPackets)
+TEST_F(UpgradeStreamTest, EthernetRefusesUnknownAnswersAndLostPacketsAndLosesTheLinkOnCaptureErrors)
 {
     channel.script = {byte(0x33)};
     EXPECT_EQ(run(EthernetStreamRules()), -4);
     EXPECT_EQ(g_reports.back(), (Report{224, 6, 0}));
 
+    // A capture that fails is a lost link, not a refusal.
     ScriptedChannel error;
     error.script = {{StreamAnswerKind::Error, 0}};
-    EXPECT_EQ(RunUpgradeStream(error, EthernetStreamRules(), kImage.data(), kImage.size(), record), -4);
+    EXPECT_EQ(RunUpgradeStream(error, EthernetStreamRules(), kImage.data(), kImage.size(), record), COMM_E_LINK_LOST);
+    EXPECT_EQ(g_reports.back(), (Report{224, CBE_LINK_LOST, 0}));
 
     ScriptedChannel lost;
     lost.sendOk = false;

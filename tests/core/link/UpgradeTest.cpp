@@ -150,7 +150,7 @@ TEST_F(Upgrade, TcpStreamReportsTheStartTwiceAndRefusesUnknownAnswersWithoutAnEv
     Recorder::clear();
     controller.script({0x11, 0x33});
     EXPECT_EQ(core->SendUpgrade(screen), -4);
-    EXPECT_EQ(streamEvents().back(), (std::pair<unsigned, std::uintptr_t>{2, 99}));
+    EXPECT_EQ(streamEvents().back(), (std::pair<unsigned, std::uintptr_t>{CBE_REFUSED, 0}));
 
     // The controller hangs up in the middle of the stream: the link was lost.
     Recorder::clear();

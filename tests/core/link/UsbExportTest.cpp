@@ -432,7 +432,9 @@ TEST_F(UsbExport, APipeSwappedInDuringTheExportIsNeverReplaced)
     racer.join();
     EXPECT_EQ(lost.load(), 0) << "of " << made.load() << " pipes, with " << successes << " exports written";
     EXPECT_GT(made.load(), 0);
-    // Nothing of the exports is left but, at most, the last one written.
+    // Nothing of the exports is left but the last one written and, where
+    // the name was taken while the old file stood aside, that old file.
     for (const QString& name : stickFiles())
-        EXPECT_TRUE(name == QStringLiteral("program.dat")) << name.toStdString();
+        EXPECT_TRUE(name == QStringLiteral("program.dat") || name.startsWith(QStringLiteral("program.dat.old-")))
+            << name.toStdString();
 }

@@ -196,6 +196,13 @@ TEST_F(CompileReuse, AnUnchangedScreenIsTakenWholeAndAChangeDrawsOnlyWhatItTouch
 // under its key, so the one after it is right too.
 TEST_F(CompileReuse, AThresholdChangedDuringACompileLeavesNoStalePart)
 {
+    // Enough to draw that a change lands in the middle of a compile.
+    tagItemData* more = addChild(screen, IT_SCENE, u"B");
+    for (int i = 0; i < 24; ++i) {
+        tagItemData* t = addChild(section(more, (i % 4) * 32, (i / 4) * 10, 32, 10), IT_SINGLELINE, u"m");
+        records::SetItemText(t, QStringLiteral("Line %1 of many").arg(i));
+        PaintItemByKind(t);
+    }
     SetColourThreshold(40);
     const Blocks low = fresh();
     SetColourThreshold(200);
@@ -205,12 +212,13 @@ TEST_F(CompileReuse, AThresholdChangedDuringACompileLeavesNoStalePart)
     std::thread flipper([&] {
         for (std::uint32_t t = 40; !stop; t = t == 40 ? 200 : 40) {
             SetColourThreshold(t);
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
     int mixed = 0;
-    for (int i = 0; i < 60; ++i) {
-        const Blocks got = send(screen).blocks;
+    for (int i = 0; i < 40; ++i) {
+        // Drawn afresh, and what it draws kept for the sends below.
+        const Blocks got = fresh();
         mixed += got != low && got != high;
     }
     stop = true;
@@ -219,7 +227,7 @@ TEST_F(CompileReuse, AThresholdChangedDuringACompileLeavesNoStalePart)
     // What is kept now gives a fresh compile's bytes at either threshold.
     for (const std::uint32_t t : {40u, 200u}) {
         SetColourThreshold(t);
-        EXPECT_EQ(send(screen).blocks, t == 40 ? low : high) << t;
+        EXPECT_TRUE(send(screen).blocks == (t == 40 ? low : high)) << t;
     }
 }
 

@@ -182,11 +182,19 @@ TEST_F(HwUpgradeDialog, AnOlderControllerTakesAnImageMadeHere)
     SetFirmwareFolder(QString());
 }
 
+// No image: said with where it is looked for. A chosen file that is none is
+// named with what is wrong, never as the controller's refusal (it saw only a
+// version read), and the operator is asked again; the next file is sent.
 TEST_F(HwUpgradeDialog, NoImageSaysWhereItIsLookedForAndAChosenFileIsSent)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     SetFirmwareFolder(folder.path());
+    const QString bad = folder.filePath(QStringLiteral("notes.txt"));
+    QFile notes(bad);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("This is not firmware.\n");
+    notes.close();
     const QString chosen = folder.filePath(QStringLiteral("chosen.hex"));
     const std::vector<std::uint8_t> image{0x00, 0x03, 0xC1, 0xC2, 0xC3};
     QFile f(chosen);
@@ -225,70 +233,13 @@ TEST_F(HwUpgradeDialog, NoImageSaysWhereItIsLookedForAndAChosenFileIsSent)
             return;
         waiting = nullptr;
         shown << text;
+        if (shown.size() == 2)
+            spine::seams().nextFileNames = QStringList{chosen};
         QTest::mouseClick(close, Qt::LeftButton);
     });
     watch.start(5);
-    support::SeamScope seams;
-    seams.nextFileName(chosen);
-    RightsScope rights(RIGHT_DEVICE_SETTINGS | RIGHT_UPGRADE);
-    CSettingHW dlg(core, screen);
-    dlg.show();
-    {
-        support::ModalScript bound(30000);
-        bound.allow(QStringLiteral("dialogs::CTaskDlg"));
-        clickUpgrade(dlg);
-    }
-    watch.stop();
-    CCore::SetFirmwareImageFile(nullptr);
-    SetFirmwareFolder(QString());
-    // Once, with the place the image is looked for; never the start text.
-    ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_EQ(shown[0], platform::langString(44035).arg(FirmwareOverridePath(folder.path())));
-    EXPECT_NE(shown[0], platform::langString(44005));
-    // Then the chosen file went to the controller.
-    ASSERT_EQ(target.records().size(), 1u);
-    EXPECT_EQ(target.records()[0], image);
-}
-
-// A chosen file that is no firmware image is named with what is wrong,
-// never as the controller's refusal (it saw only a version read), and the
-// operator is asked again: the next file chosen is the one sent.
-TEST_F(HwUpgradeDialog, ABadFirmwareFileIsNamedAndTheNextChoiceIsSent)
-{
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    SetFirmwareFolder(folder.path());
-    const QString bad = folder.filePath(QStringLiteral("notes.txt"));
-    const QString good = folder.filePath(QStringLiteral("chosen.hex"));
-    QFile b(bad), g(good);
-    ASSERT_TRUE(b.open(QIODevice::WriteOnly) && g.open(QIODevice::WriteOnly));
-    b.write("This is not firmware.\n");
-    g.write("0003C1C2C3");
-    b.close();
-    g.close();
-    platform::ScopedClockScale gentler(10);
-    sim::UpgradeController target;
-    ASSERT_TRUE(target.startTcp());
-    devicetest::bindTcp(screen, target.port());
-    target.setVersion(kBoard, 0x01000000, 0);
-
-    // Each task dialog left open is read and closed; after the bad file
-    // the operator picks the good one.
-    QStringList shown;
-    QTimer watch;
     support::SeamScope seams;
     seams.nextFileName(bad);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        CTaskDlg* task = CTaskDlg::LiveTaskDialog();
-        auto* close = task ? support::findByControlId<QPushButton>(task, CTaskDlg::IDC_CLOSE) : nullptr;
-        if (!close || task->IsBusy() || !close->isVisible() || task->Result() > 0)
-            return;
-        shown << support::findByControlId<QLabel>(task, CTaskDlg::IDC_STATUS)->text();
-        if (shown.size() == 2)
-            seams.nextFileName(good);
-        QTest::mouseClick(close, Qt::LeftButton);
-    });
-    watch.start(5);
     RightsScope rights(RIGHT_DEVICE_SETTINGS | RIGHT_UPGRADE);
     CSettingHW dlg(core, screen);
     dlg.show();
@@ -300,13 +251,16 @@ TEST_F(HwUpgradeDialog, ABadFirmwareFileIsNamedAndTheNextChoiceIsSent)
     watch.stop();
     CCore::SetFirmwareImageFile(nullptr);
     SetFirmwareFolder(QString());
+    // The place the image is looked for, then the bad file; never the start
+    // text, never a refusal.
     ASSERT_EQ(shown.size(), 2) << shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(shown[0], platform::langString(44035).arg(FirmwareOverridePath(folder.path())));
     EXPECT_EQ(shown[1], platform::langString(63342).arg(bad));
     for (const QString& text : shown)
-        EXPECT_NE(text, platform::langString(44009));
+        EXPECT_TRUE(text != platform::langString(44005) && text != platform::langString(44009));
+    // Then the chosen file went to the controller.
     ASSERT_EQ(target.records().size(), 1u);
-    EXPECT_EQ(target.records()[0], (std::vector<std::uint8_t>{0x00, 0x03, 0xC1, 0xC2, 0xC3}));
+    EXPECT_EQ(target.records()[0], image);
 }
 
 // The window that asks for the firmware image: titled and filtered in the
