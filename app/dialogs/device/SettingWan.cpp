@@ -205,7 +205,7 @@ void CSettingWan::OnBnClickedWrite()
         controls::MessageBox::warning(
             this, windowTitle(),
             platform::langString(IDS_OUT_OF_RANGE)
-                .arg(fieldName(IDD, port ? IDL_WAN_PORT : IDC_DHCP))
+                .arg(fieldName(IDD, port ? int(IDL_WAN_PORT) : int(IDC_DHCP)))
                 .arg(port ? int(edited.DevicePort) : int(edited.DhcpFlag))
                 .arg(port ? kDevicePortMin : 0)
                 .arg(port ? kDevicePortMax : 1));

@@ -317,7 +317,7 @@ inline QImage canvasPicture(editor::CSectionLed* led, const QImage& from = QImag
 {
     const auto now = [led] { return led->content().convertToFormat(QImage::Format_RGB32); };
     if (!from.isNull())
-        QTest::qWaitFor([&] { return now() != from; }, 2000);
+        (void)QTest::qWaitFor([&] { return now() != from; }, 2000);
     QCoreApplication::processEvents();
     return now();
 }

@@ -209,8 +209,9 @@ TEST_F(Upgrade, NoImageOrADamagedImageSendsNothingAtAll)
     const QString expected = FirmwareOverridePath(folder.path());
     for (bool loop : {false, true}) {
         SCOPED_TRACE(loop);
-        if (loop)
+        if (loop) {
             ASSERT_TRUE(QFile::link(expected, expected));
+        }
         Recorder::clear();
         EXPECT_EQ(core->SendUpgrade(screen), loop ? COMM_E_BAD_IMAGE : COMM_E_OPEN);
         EXPECT_EQ(core->SendUpgrade2(screen), loop ? COMM_E_BAD_IMAGE : COMM_E_OPEN);

@@ -65,10 +65,12 @@ TEST_F(ScreenCopyTest, CarriesNodesAndPicturesAndReachesNoLiveScreen)
             EXPECT_EQ(std::u16string(c->Name), std::u16string(n->Name));
             EXPECT_EQ(NodePictures::stateOf(c), NodePictures::stateOf(n));
             EXPECT_EQ(NodePictures::peek(c).cacheKey(), NodePictures::peek(n).cacheKey());
-            if (n->Item.TypeRecord)
+            if (n->Item.TypeRecord) {
                 EXPECT_NE(c->Item.TypeRecord, n->Item.TypeRecord);
-            if (DynFrame** f = FrameSlotOf(n); f && *f)
+            }
+            if (DynFrame** f = FrameSlotOf(n); f && *f) {
                 EXPECT_NE(*FrameSlotOf(c), *f);
+            }
         });
         EXPECT_EQ(NodePictures::stateOf(copy.NodeFor(given)), PictureState::Given);
         EXPECT_EQ(copy.NodeFor(other), nullptr);
@@ -213,13 +215,16 @@ TEST(NodeCopier, ACopyEqualsItsOriginalInEveryStoredValueAndOwnsItsParts)
         ForEachNode(screen, [&](tagItemData* n) {
             const tagItemData* c = copy.NodeFor(n);
             ASSERT_NE(c, nullptr);
-            if (n->Level == LEVEL_ROOT)
+            if (n->Level == LEVEL_ROOT) {
                 EXPECT_EQ(std::memcmp(&c->Global.TargetScreen, &n->Global.TargetScreen, sizeof(void*)), 0);
+            }
             EXPECT_EQ(storedOf(c, true), storedOf(n, true)) << "seed " << seed << " level " << n->Level;
-            if (n->Level == LEVEL_PROGRAM)
+            if (n->Level == LEVEL_PROGRAM) {
                 EXPECT_NE(c->Item.TypeRecord, n->Item.TypeRecord);
-            if (DynFrame** f = FrameSlotOf(n); f && *f)
+            }
+            if (DynFrame** f = FrameSlotOf(n); f && *f) {
                 EXPECT_NE(*FrameSlotOf(const_cast<tagItemData*>(c)), *f);
+            }
         });
         // The editor's copy of each scene with its subtree, named apart and
         // painted: the originals painted too, so what painting sets is
