@@ -109,15 +109,6 @@ CChildFrame::CChildFrame(CCore& core, FramePort* port, QWidget* parent)
     // A click still takes the focus, and activates the window on purpose.
     setFocusPolicy(Qt::ClickFocus);
     connect(this, &QMdiSubWindow::windowStateChanged, this, &CChildFrame::onStateChanged);
-    // A new size reaches the frame from its canvas (the view's relayout
-    // message), once the canvas has taken it: not from the notice here.
-    spine::NodeNotices& n = spine::notices();
-    connect(&n, &spine::NodeNotices::nodeChanged, this,
-            [this](tagItemData* node, spine::NodeChanges what) { OnNodeChanged(node, what); });
-    connect(&n, &spine::NodeNotices::nodeDeleting, this, [this](tagItemData* node) {
-        if (node && node == m_screen)
-            closeFrame();
-    });
 }
 
 void CChildFrame::OnNodeChanged(tagItemData* node, spine::NodeChanges what)
@@ -131,6 +122,7 @@ void CChildFrame::OnNodeChanged(tagItemData* node, spine::NodeChanges what)
 // The base still reports state changes while it is torn down, after this part is gone.
 CChildFrame::~CChildFrame()
 {
+    spine::notices().unfollow(this);
     disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
 }
 
@@ -154,6 +146,17 @@ bool CChildFrame::OpenScreen(tagItemData* screen)
         return false;
     canvas()->AttachItem(screen);
     m_screen = screen;
+    // After the canvas, which lets go of the screen first. A new size
+    // reaches the frame from its canvas (the view's relayout message), once
+    // the canvas has taken it: not from the notice here.
+    spine::notices().follow(screen, this,
+                            {[this](tagItemData* node, spine::NodeChanges what, const QObject*) {
+                                 OnNodeChanged(node, what);
+                             },
+                             [this](tagItemData* node) {
+                                 if (node && node == m_screen)
+                                     screenGoing();
+                             }});
     // The main frame finds a screen's window by this property of the frame's widget.
     m_view->setProperty("screenNode", QVariant::fromValue<void*>(screen));
     setWindowTitle(nodeName(screen));
@@ -229,6 +232,17 @@ bool CChildFrame::OnCommand(int id)
         return true;
     }
     return false;
+}
+
+void CChildFrame::screenGoing()
+{
+    // When the process ends once every screen is closed, the windows go with
+    // it: closing each would lay the others out again after it.
+    if (m_port && m_port->processEnding()) {
+        m_screen = nullptr;
+        return;
+    }
+    closeFrame();
 }
 
 void CChildFrame::closeFrame()

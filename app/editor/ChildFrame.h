@@ -47,6 +47,8 @@ public:
     // Closes the window for the program (the screen panel, the file-close
     // command); the title bar's close button alone does not.
     void closeFrame();
+    // Its screen is about to go.
+    void screenGoing();
     // The change notice: the title follows the screen's name; the window
     // closes when its screen goes. (The frame's size follows its canvas.)
     void OnNodeChanged(tagItemData* node, spine::NodeChanges what);

@@ -247,9 +247,8 @@ void CEditor::InsertItemTree(tagItemData* screen)
     fillSubtree(item, screen);
 
     // A window already open learns what the screen now holds from the
-    // change notice its caller sends.
-    if (m_port && !m_port->FindItemWindow(screen))
-        m_port->OpenScreenWindow(screen);
+    // change notice its caller sends; a screen gets its window when it is
+    // first shown (selected), so a session of many screens costs what is seen.
     item->setExpanded(true);
     std::function<void(QTreeWidgetItem*)> expandAll = [&](QTreeWidgetItem* i) {
         for (int k = 0; k < i->childCount(); ++k) {
@@ -269,10 +268,22 @@ void CEditor::InsertItemTree(tagItemData* screen)
 
 void CEditor::selectScreenRow(QTreeWidgetItem* item, tagItemData* screen)
 {
-    if (currentItem() != item)
+    if (currentItem() != item) {
         setCurrentItem(item);
-    else
+    } else {
+        shownCanvas(screen);
         sendToPane(screen);
+    }
+}
+
+CScreenLed* CEditor::shownCanvas(tagItemData* node)
+{
+    if (!m_port || !node)
+        return nullptr;
+    if (CScreenLed* canvas = m_port->FindItemWindow(node))
+        return canvas;
+    tagItemData* screen = screenOf(node);
+    return screen && m_port->OpenScreenWindow(screen) ? m_port->FindItemWindow(node) : nullptr;
 }
 
 void CEditor::HoldSelection(bool hold)
@@ -533,7 +544,7 @@ void CEditor::onCurrentChanged(QTreeWidgetItem* current)
     tagItemData* node = nodeOf(current);
     if (!node)
         return;
-    CScreenLed* canvas = m_port ? m_port->FindItemWindow(node) : nullptr;
+    CScreenLed* canvas = shownCanvas(node);
     if (canvas && m_echo)
         activateWindowOf(node);
     if (!m_echo)

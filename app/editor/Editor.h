@@ -23,6 +23,7 @@ struct tagItemData;
 namespace editor {
 
 class FramePort;
+class CScreenLed;
 
 // Codes of the notice callback.
 enum EditorNotice {
@@ -119,6 +120,8 @@ private:
     void onCurrentChanged(QTreeWidgetItem* current);
     // Makes the window of `node`'s screen the active one, telling nobody.
     void activateWindowOf(tagItemData* node);
+    // The canvas showing the node's screen, its window made on the first showing.
+    CScreenLed* shownCanvas(tagItemData* node);
     void sendToPane(tagItemData* node);
     tagItemData* addSection(int kind, tagItemData* selected);
     // Deletes a node: map entries, the deletion notice, the node, then its row.

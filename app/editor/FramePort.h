@@ -40,6 +40,9 @@ public:
     virtual CScreenLed* FindItemWindow(tagItemData*) { return nullptr; }
     // Opens a window for a screen that has none; true when it exists afterwards.
     virtual bool OpenScreenWindow(tagItemData*) { return false; }
+    // The process ends once the screens being closed are gone: their
+    // windows go with it instead of one by one.
+    virtual bool processEnding() { return false; }
 
     // ---- notices and boxes
     // Parent of the boxes and dialogs; its title is theirs.

@@ -70,14 +70,11 @@ CScreenLed::CScreenLed(CCore& core, FramePort* port, QWidget* parent)
     for (auto& c : m_pool)
         c = new CSectionLed(core, *this, this);
     m_map.reserve(1024);
-    spine::NodeNotices& n = spine::notices();
-    connect(&n, &spine::NodeNotices::nodeChanged, this,
-            [this](tagItemData* node, spine::NodeChanges what, const QObject* origin) {
-                // A change the canvas made itself (a section dragged) it shows already.
-                if (origin != this)
-                    OnNodeChanged(node, what);
-            });
-    connect(&n, &spine::NodeNotices::nodeDeleting, this, &CScreenLed::OnNodeDeleting);
+}
+
+CScreenLed::~CScreenLed()
+{
+    spine::notices().unfollow(this);
 }
 
 void CScreenLed::OnNodeChanged(tagItemData* node, spine::NodeChanges what)
@@ -136,6 +133,14 @@ int CScreenLed::AttachItem(tagItemData* screen)
     setWindowOpen(true);
     m_map.clear();
     m_map.insert(screen, this);
+    // The notices of this screen's nodes, no other's.
+    spine::notices().follow(screen, this,
+                            {[this](tagItemData* node, spine::NodeChanges what, const QObject* origin) {
+                                 // A change the canvas made itself (a section dragged) it shows already.
+                                 if (origin != this)
+                                     OnNodeChanged(node, what);
+                             },
+                             [this](tagItemData* node) { OnNodeDeleting(node); }});
     UpdateItemRect(screen);
     return 1;
 }
@@ -149,6 +154,7 @@ tagItemData* CScreenLed::DetachItem()
     }
     m_map.remove(m_item);
     m_sel = nullptr;
+    spine::notices().unfollow(this);
     return CLedEx::DetachItem();
 }
 

@@ -19,6 +19,7 @@ public:
     static constexpr int kPoolSize = 8;
 
     CScreenLed(CCore& core, FramePort* port, QWidget* parent = nullptr);
+    ~CScreenLed() override;
 
     int AttachItem(tagItemData* screen) override;
     tagItemData* DetachItem() override;

@@ -64,6 +64,9 @@ public:
     // Whether shut-down writes the configuration: only once it has been read
     // and the language pack is in place.
     bool WritesConfiguration() const { return m_writeConfig; }
+    // Whether the process ends at once when the main window has closed and
+    // the settings are written (not in the leak-check build).
+    bool EndsAtOnce() const { return bool(m_env.endProcess); }
 
     // Asks shut-down to start the program again (elevated: through pkexec).
     void SetRestart(bool restart, bool elevate = false) { m_restart = restart; m_elevate = elevate; }

@@ -107,6 +107,7 @@ public:
 
     editor::CScreenLed* FindItemWindow(tagItemData* node) override { return m_frame.FindItemWindow(node); }
     bool OpenScreenWindow(tagItemData* screen) override { return m_frame.OpenScreenWindow(screen) == 1; }
+    bool processEnding() override { return m_frame.m_ending; }
 
     QWidget* owner() override { return &m_frame; }
     void notice(const QString& text) override { m_frame.Status().ShowTip(text); }
@@ -537,7 +538,11 @@ int CMainFrame::OpenScreenWindow(tagItemData* screen)
     }
     child->setWindowTitle(QString::fromUtf16(screen->Name));
     child->setWindowIcon(platform::langIcon(kIconScreen));
+    // Shown for the tree's selection, which may lie below the screen: the
+    // activation that comes with showing it does not select the screen over it.
+    child->clearActivationFlag();
     child->show();
+    child->setActivationFlag();
     child->relayout();
     return 1;
 }
@@ -698,7 +703,9 @@ void CMainFrame::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    m_ending = m_app.EndsAtOnce();
     if (!m_panel || m_panel->CloseAllScreens() == 0) {
+        m_ending = false;
         m_app.m_closeAccepted = 0;
         m_jobs.closeRefused();
         e->ignore();

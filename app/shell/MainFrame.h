@@ -136,6 +136,8 @@ private:
     QActionGroup* m_langGroup = nullptr;
     std::unique_ptr<spine::CoreSubscription> m_relay;
     bool m_setAsideTold = false;
+    // The close under way ends the process (the screen windows stay until it does).
+    bool m_ending = false;
 };
 
 // The main window start-up builds (CMainApp's factory): a created frame, or

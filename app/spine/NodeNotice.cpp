@@ -22,18 +22,91 @@ bool NodeNotices::onOwnThread() const
     return false;
 }
 
+namespace {
+
+tagItemData* screenOfNode(tagItemData* node)
+{
+    return node && node->Level <= LEVEL_PROGRAM ? AncestorAtLevel(node, LEVEL_ROOT) : nullptr;
+}
+
+} // namespace
+
+template <class Call>
+void NodeNotices::tellFollowers(tagItemData* screen, Call&& call)
+{
+    const auto found = screen ? m_followers.find(screen) : m_followers.end();
+    if (found == m_followers.end())
+        return;
+    // Copied: a call may add or end followings, this screen's among them.
+    const std::vector<Follower> followers = found->second;
+    for (const Follower& f : followers) {
+        const auto still = m_followed.find(f.who.data());
+        if (f.who && still != m_followed.end() && still->second == screen)
+            call(f.what);
+    }
+}
+
 void NodeNotices::changed(tagItemData* node, NodeChanges what, const QObject* origin)
 {
     if (node && what && onOwnThread()) {
         CCore::NoteWritten(node);
         emit nodeChanged(node, what, origin);
+        tellFollowers(screenOfNode(node), [&](const ScreenFollower& f) {
+            if (f.changed)
+                f.changed(node, what, origin);
+        });
     }
 }
 
 void NodeNotices::deleting(tagItemData* node)
 {
-    if (node && onOwnThread())
-        emit nodeDeleting(node);
+    if (!node || !onOwnThread())
+        return;
+    emit nodeDeleting(node);
+    tagItemData* screen = screenOfNode(node);
+    tellFollowers(screen, [&](const ScreenFollower& f) {
+        if (f.deleting)
+            f.deleting(node);
+    });
+    // A screen at the same address later is another screen.
+    if (screen && screen == node) {
+        if (const auto found = m_followers.find(screen); found != m_followers.end()) {
+            for (const Follower& f : found->second)
+                if (const auto at = m_followed.find(f.who.data()); at != m_followed.end() && at->second == screen)
+                    m_followed.erase(at);
+            m_followers.erase(found);
+        }
+    }
+}
+
+void NodeNotices::follow(tagItemData* screen, QObject* follower, ScreenFollower what)
+{
+    if (!follower || !onOwnThread())
+        return;
+    unfollow(follower);
+    if (!screen)
+        return;
+    std::vector<Follower>& list = m_followers[screen];
+    // Entries of followers gone meanwhile are dropped here, so a list cannot grow without end.
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Follower& f) { return !f.who; }), list.end());
+    list.push_back({follower, std::move(what)});
+    m_followed[follower] = screen;
+}
+
+void NodeNotices::unfollow(QObject* follower)
+{
+    const auto at = m_followed.find(follower);
+    if (at == m_followed.end())
+        return;
+    if (const auto found = m_followers.find(at->second); found != m_followers.end()) {
+        std::vector<Follower>& list = found->second;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [follower](const Follower& f) { return !f.who || f.who.data() == follower; }),
+                   list.end());
+        if (list.empty())
+            m_followers.erase(found);
+    }
+    m_followed.erase(at);
 }
 
 void NodeNotices::flushPendingEdits()

@@ -10,8 +10,12 @@
 
 #include <QFlags>
 #include <QObject>
+#include <QPointer>
 
+#include <functional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 class CCore;
 
@@ -31,6 +35,12 @@ enum class NodeChange : unsigned {
 Q_DECLARE_FLAGS(NodeChanges, NodeChange)
 Q_DECLARE_OPERATORS_FOR_FLAGS(NodeChanges)
 
+// What a window that shows one screen does on that screen's notices.
+struct ScreenFollower {
+    std::function<void(tagItemData*, NodeChanges, const QObject*)> changed;
+    std::function<void(tagItemData*)> deleting;
+};
+
 class NodeNotices : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +54,14 @@ public:
     // edit back to keep typing cheap writes it now.
     void flushPendingEdits();
 
+    // A screen's windows follow that screen alone: a notice reaches the
+    // followers of the screen its node belongs to after the signals, so one
+    // change costs what that screen's windows do however many are open. A
+    // follower follows one screen at a time; its going ends the following,
+    // and so does its screen's.
+    void follow(tagItemData* screen, QObject* follower, ScreenFollower what);
+    void unfollow(QObject* follower);
+
 signals:
     void nodeChanged(tagItemData* node, spine::NodeChanges what, const QObject* origin);
     void nodeDeleting(tagItemData* node);
@@ -51,6 +69,17 @@ signals:
 
 private:
     bool onOwnThread() const;
+    struct Follower {
+        QPointer<QObject> who;
+        ScreenFollower what;
+    };
+    // Each follower's entry, looked up again before each call: a call may
+    // end its own following or another's.
+    template <class Call>
+    void tellFollowers(tagItemData* screen, Call&& call);
+
+    std::unordered_map<tagItemData*, std::vector<Follower>> m_followers;
+    std::unordered_map<const QObject*, tagItemData*> m_followed;
 };
 
 // The process's one notifier.

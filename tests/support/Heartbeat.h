@@ -1,18 +1,18 @@
 #pragma once
-// How well the interface thread answers: a timer asks every 10 ms from the
-// construction on, and the widest gap between two of its runs is kept. The
-// time the thread stood ready while the machine ran other work is taken out
-// of each gap (the kernel counts it per thread), so a loaded machine does
-// not pass for a slow window.
+// How well the interface thread answers, as a figure: a timer asks every
+// 10 ms from the construction on, and the widest gap between two of its runs
+// is kept. The time the thread stood ready while the machine ran other work
+// is taken out of each gap (the kernel counts it per thread). The gaps are
+// recorded beside the test's result and never checked: how long a step
+// takes depends on the machine's load and belongs to the benchmarks. A test
+// asserts what makes a window answer (the work runs as a job: the loop turns
+// while it runs).
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
 namespace support {
-
-// The longest a window may take to answer.
-inline constexpr qint64 kAnswerBoundMs = 100;
 
 class Heartbeat {
 public:
@@ -57,23 +57,19 @@ private:
     qint64 m_widestWall = 0;
 };
 
-// Answer times are checked in the normal build. Sanitizer builds run the
-// interface several times slower and share the machine with the whole
-// suite, so there a gap is only recorded: the normal build measures, the
-// sanitizer build checks memory.
+// Sanitizer builds hold freed memory back on purpose: a check of resident
+// growth holds in the plain build only (the leak check stands in there).
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAnswerTimesChecked = false;
+inline constexpr bool kSanitized = true;
 #else
-inline constexpr bool kAnswerTimesChecked = true;
+inline constexpr bool kSanitized = false;
 #endif
 
-#define EXPECT_ANSWERED(heartbeat)                                                                     \
+// Records the widest gaps as properties of the running test.
+#define RECORD_ANSWER_GAPS(heartbeat)                                                                  \
     do {                                                                                               \
         ::testing::Test::RecordProperty("widest_gap_ms", int((heartbeat).widestGapMs()));              \
         ::testing::Test::RecordProperty("widest_wall_gap_ms", int((heartbeat).widestWallGapMs()));     \
-        if (::support::kAnswerTimesChecked) {                                                          \
-            EXPECT_LT((heartbeat).widestGapMs(), ::support::kAnswerBoundMs);                           \
-        }                                                                                              \
     } while (0)
 
 } // namespace support

@@ -2,7 +2,7 @@
 // Paths that name no file, for the readers of paths the operator chooses:
 // a link to /dev/zero, a FIFO nobody writes, a FIFO written without end and
 // a folder, all under the file name the reader expects. A reader must refuse
-// each within a second and leave no thread behind.
+// each without waiting on it and leave no thread behind.
 #include <QString>
 
 #include <atomic>
@@ -14,7 +14,9 @@
 
 namespace support {
 
-inline constexpr std::chrono::milliseconds kRefusalBound{1000};
+// How long a reader that waits on a path is left before the test lets it go
+// and fails: a hang's bound, far beyond a refusal however loaded the machine.
+inline constexpr std::chrono::milliseconds kRefusalBound{10000};
 
 class HostilePaths {
 public:
@@ -52,7 +54,7 @@ int processThreadCount();
 
 // Whether the thread count falls to `count` within `bound`: a joined thread
 // can stay listed for a moment while the kernel finishes its exit.
-bool threadsFallTo(int count, std::chrono::milliseconds bound = std::chrono::seconds(1));
+bool threadsFallTo(int count, std::chrono::milliseconds bound = std::chrono::seconds(10));
 
 // For reads that must run on the calling thread (the interface's): calls
 // `release` if still armed after `bound`, so that a blocked read returns

@@ -250,7 +250,7 @@ struct DialogDriver {
     {
         auto* dlg = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
         if (!dlg) {
-            if (clock.elapsed() < 2000)
+            if (clock.elapsed() < 30000)
                 QTimer::singleShot(10, [this] { step(); });
             return;
         }
@@ -273,7 +273,7 @@ struct DialogDriver {
             QTest::keyClick(w, Qt::Key_Return);
         }
         // Still open: the input went elsewhere. Wait a little, then give up.
-        if (clock.elapsed() < 2000) {
+        if (clock.elapsed() < 30000) {
             QTimer::singleShot(20, [this] { step(); });
         } else {
             gaveUp = true;

@@ -199,10 +199,11 @@ TEST_F(Picture, BrowseRefusesWhatIsNoPictureFileWithTheReadersMessageAndKeepsThe
             SCOPED_TRACE(path.toStdString());
             seams.nextAnswer(QMessageBox::Ok);
             seams.nextFileName(path);
-            QElapsedTimer t;
-            t.start();
-            click(ctl<QAbstractButton>(panel, CPropertyImg::IdBrowse));
-            EXPECT_LT(t.elapsed(), support::kRefusalBound.count());
+            {
+                support::ReleaseAfter watchdog(support::kRefusalBound, [&] { hostile.release(); });
+                click(ctl<QAbstractButton>(panel, CPropertyImg::IdBrowse));
+                EXPECT_FALSE(watchdog.fired()) << "the reader waited on the path";
+            }
             EXPECT_EQ(controls::MessageBox::lastText(), message);
             EXPECT_EQ(item->Item.TypeRecord->get(pic::Path), good);
             EXPECT_EQ(ctl<QLineEdit>(panel, CPropertyImg::IdPath)->text(), good);
@@ -225,10 +226,9 @@ TEST_F(Picture, AnUnreadableFileIsStillStored)
         SCOPED_TRACE(c.what);
         for (tagItemData* item : {gif, image}) {
             load(panel, item);
-            QElapsedTimer t;
-            t.start();
+            support::ReleaseAfter watchdog(support::kRefusalBound, [&] { hostile.release(); });
             ctl<QLineEdit>(panel, CPropertyImg::IdPath)->setText(c.path);
-            EXPECT_LT(t.elapsed(), support::kRefusalBound.count());
+            EXPECT_FALSE(watchdog.fired()) << "the reader waited on the path";
             EXPECT_EQ(item->Item.TypeRecord->get(pic::Path), c.path);
         }
         EXPECT_EQ(gif->Item.TypeRecord->get(pic::FrameCount), 0u);
@@ -418,7 +418,7 @@ TEST_F(RichText, AFailedDocumentConversionTellsAndLeavesTheItem)
     EXPECT_EQ(stored(), before);
 }
 
-TEST_F(RichText, AFileThatIsNoFileIsRefusedWithinASecondAndNoReaderStays)
+TEST_F(RichText, AFileThatIsNoFileIsRefusedWithoutWaitingOnItAndNoReaderStays)
 {
     load(panel, item);
     const QString before = stored();
@@ -429,14 +429,13 @@ TEST_F(RichText, AFileThatIsNoFileIsRefusedWithinASecondAndNoReaderStays)
         SCOPED_TRACE(c.what);
         seams.nextAnswer(QMessageBox::Ok);
         seams.nextFileName(c.path);
-        QElapsedTimer t;
-        t.start();
         const bool ok = imported([&] { click(ctl<QAbstractButton>(panel, CPropertyText::IdImport)); },
                                  int(support::kRefusalBound.count()));
-        if (t.elapsed() >= support::kRefusalBound.count())
+        const bool waited = panel->isImporting();
+        if (waited)
             hostile.release();
         EXPECT_FALSE(ok);
-        EXPECT_LT(t.elapsed(), support::kRefusalBound.count());
+        EXPECT_FALSE(waited) << "the reader waited on the path";
         EXPECT_EQ(controls::MessageBox::lastText(),
                   QString("%1\nThis is not a file but a folder, a device or a pipe. Nothing was read from it.")
                       .arg(c.path));
@@ -555,10 +554,7 @@ QByteArray sampleRtf(const QString& text)
 // Reading runs on a worker; what is left on the interface thread is putting
 // the read document in the edit (a swap, then Qt's layout of the shown part
 // in steps of its own) and storing it: its RTF and the core's repaint of the
-// item, which lays out the whole text (linear, about 0.5 s per MiB here). The
-// longest gap stays within three such stores and a quarter second, measured
-// on the same machine at the same time so that a loaded machine scales both;
-// reading on the interface thread, as before, took many times that.
+// item, which lays out the whole text. Both are figures of the run.
 qint64 storeMs(CCore& core, tagItemData* item, QTextEdit* edit)
 {
     QElapsedTimer t;
@@ -569,9 +565,36 @@ qint64 storeMs(CCore& core, tagItemData* item, QTextEdit* edit)
     return t.elapsed();
 }
 
-qint64 maxGapMs(qint64 store)
+// Counts the key presses that reach a widget.
+class KeyCount : public QObject {
+public:
+    explicit KeyCount(QObject* target) { target->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        presses += e->type() == QEvent::KeyPress ? 1 : 0;
+        return false;
+    }
+};
+
+// Starts the read as a job: a key already pressed reaches the window before
+// the read ends, and the read is under way when the call returns. Waits for
+// the end; its outcome.
+bool importAsJob(CPropertyText* panel, QWidget* window, const std::function<void()>& start)
 {
-    return 250 + 3 * store;
+    KeyCount keys(window);
+    int keysAtEnd = -1;
+    QSignalSpy done(panel, &CPropertyText::importFinished);
+    QObject::connect(panel, &CPropertyText::importFinished, &keys, [&] { keysAtEnd = keys.presses; });
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+    start();
+    EXPECT_TRUE(panel->isImporting());
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.count() > 0; }, 60000));
+    EXPECT_EQ(keysAtEnd, 1) << "the read ended before the window took a key";
+    return done.count() > 0 && done.first().first().toBool();
 }
 
 } // namespace
@@ -593,9 +616,6 @@ TEST_F(RichText, AnImportOverTheBoundIsRefusedWithTheMessageAndTheItemKept)
         EXPECT_FALSE(importFile(path));
         std::cout << "[ figures ] refused " << QFileInfo(path).size() << " bytes in " << t.elapsed()
                   << " ms, longest gap " << beat.gap() << " ms\n";
-        if (support::kAnswerTimesChecked) {
-            EXPECT_LT(beat.gap(), 250);   // nothing but the message on the interface thread
-        }
         EXPECT_EQ(controls::MessageBox::lastText(),
                   QString("%1\nThe document holds more than 4194304 characters of text, more than any controller "
                           "can show. Nothing was imported.").arg(path));
@@ -615,16 +635,13 @@ TEST_F(RichText, ALargeImportKeepsTheWindowAnsweringAndStoresTheWholeText)
             Heartbeat beat;
             QElapsedTimer t;
             t.start();
-            EXPECT_TRUE(importFile(path));
+            EXPECT_TRUE(importAsJob(panel, edit(), [&] { panel->ImportFile(path); }));
             const qint64 took = t.elapsed();
             const qint64 gap = beat.gap();
             std::cout << "[ figures ] " << (asRtf ? "RTF " : "TXT ") << QFileInfo(path).size() << " bytes: " << took
                       << " ms, longest gap " << gap << " ms\n";
             const qint64 store = storeMs(core, item, edit());
             std::cout << "[ figures ]   store and repaint " << store << " ms\n";
-            if (support::kAnswerTimesChecked) {
-                EXPECT_LT(gap, maxGapMs(store)) << size << (asRtf ? " rtf" : " txt");
-            }
             EXPECT_EQ(storedPlain(stored()), text);
             EXPECT_EQ(item->Item.TypeRecordSize, 276u + 2u * std::uint32_t(stored().size()));
             // Typing at the end of the long line stays quick.
@@ -683,12 +700,10 @@ TEST_F(RichText, ALargePasteTakesTheImportRoad)
     const QString big = sampleText(controls::kLargePasteChars * 16, 50);
     QApplication::clipboard()->setText(big);
     Heartbeat beat;
-    EXPECT_TRUE(imported([&] { edit()->paste(); }));
-    std::cout << "[ figures ] paste of " << big.size() << " characters: longest gap " << beat.gap() << " ms\n";
+    EXPECT_TRUE(importAsJob(panel, edit(), [&] { edit()->paste(); }));
     const qint64 store = storeMs(core, item, edit());
-    if (support::kAnswerTimesChecked) {
-        EXPECT_LT(beat.gap(), maxGapMs(store));
-    }
+    std::cout << "[ figures ] paste of " << big.size() << " characters: longest gap " << beat.gap()
+              << " ms, store and repaint " << store << " ms\n";
     EXPECT_EQ(storedPlain(stored()).trimmed(), "<" + big + ">");
 
     const QString before = stored();

@@ -147,11 +147,8 @@ TEST(FileCounts, NoCountReadFromAFileNumbersMoreThanExists)
     };
     for (const Row& row : rows) {
         for (const std::int64_t v : {row.bound, row.bound + 1, std::int64_t(INT32_MAX)}) {
-            QElapsedTimer clock;
-            clock.start();
             const std::int64_t got = row.read(v);
             EXPECT_EQ(got, v <= row.bound ? v : row.pastBound) << row.what << " = " << v;
-            EXPECT_LT(clock.elapsed(), 1000) << row.what << " = " << v;
         }
     }
 }

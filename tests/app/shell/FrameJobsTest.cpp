@@ -308,7 +308,7 @@ TEST(MainFrame, ATreeCommandThroughAnotherScreensLinkRunsAsAJob)
     ASSERT_TRUE(operatorroad::clickInMenu(menu, throughRelay));
     heartbeat.stop();
     EXPECT_TRUE(upDuringJob);
-    EXPECT_ANSWERED(heartbeat);
+    RECORD_ANSWER_GAPS(heartbeat);
     EXPECT_EQ(dialogs::CTaskDlg::LiveTaskDialog(), nullptr);
     EXPECT_EQ(other.resets(), 1);
     EXPECT_EQ(own.resets(), 0);

@@ -56,7 +56,8 @@ inline void bindTcp(tagItemData* screen, std::uint16_t port)
 
 class FrameHarness {
 public:
-    explicit FrameHarness(const char* pack = "UI_EN.rcc", bool create = true, int userLangId = 0x0409)
+    explicit FrameHarness(const char* pack = "UI_EN.rcc", bool create = true, int userLangId = 0x0409,
+                          std::function<void(int)> endProcess = {})
     {
         QString error;
         platform::loadLangPack(shelltest::builtPack(pack), &error);
@@ -64,6 +65,7 @@ public:
         QDir(folder).mkpath(QStringLiteral("userdata"));
         CMainApp::Environment env = frameEnv(folder);
         env.userLangId = userLangId;
+        env.endProcess = std::move(endProcess);
         app = std::make_unique<CMainApp>(core, env);
         app->Settings().language = 9;
         frame = std::make_unique<CMainFrame>(*app);

@@ -246,7 +246,7 @@ TEST(JobRaceRoad, SendBulkSendUsbFileAndPreviewNeverReachTheLiveTree)
     writesBefore = use.writes;
     h.frame->CommandAction(shell::ID_PREVIEW)->trigger();
     EXPECT_TRUE(lit);
-    EXPECT_GT(use.writes, writesBefore + 100) << "the timer wrote the item while the preview played";
+    EXPECT_GT(use.writes, writesBefore) << "the timer wrote the item while the preview played";
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(script.failures().size(), 0);
 

@@ -186,6 +186,50 @@ TEST(MainFrame, ClosingRemembersEachScreensFileAndLink)
     EXPECT_EQ(h.screenCount(), 0);
 }
 
+// A screen's window comes with its first showing, whatever in it the tree
+// selects; a quit that ends the process writes every file and leaves the
+// windows to go with it, each let go of its screen.
+TEST(MainFrame, AScreensWindowComesWithItsFirstShowingAndGoesWithTheProcess)
+{
+    FrameHarness h("UI_EN.rcc", false, 0x0409, [](int) {});
+    QStringList& paths = h.app->Settings().screens.savePath;
+    for (const char* name : {"A", "B", "C"})
+        paths << h.writeProgramList(QString::fromLatin1(name));
+    ASSERT_TRUE(h.frame->OnCreate());
+    h.frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.frame.get()));
+    QMdiArea* area = h.frame->MdiArea();
+    tagItemData* a = h.core.GetScreen(0);
+    tagItemData* c = h.core.GetScreen(2);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    EXPECT_NE(h.frame->FindItemWindow(c), nullptr);
+    EXPECT_EQ(h.frame->FindItemWindow(a), nullptr);
+
+    editor::CEditor* tree = h.tree();
+    tagItemData* section = a->FirstChild->FirstChild;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->itemOf(section)).center());
+    QTest::qWait(30);
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    editor::CScreenLed* canvas = h.frame->FindItemWindow(section);
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(area->activeSubWindow(), editor::CChildFrame::ofCanvas(canvas));
+    EXPECT_EQ(h.list()->GetSelectedItem(), section);   // not the screen its window's showing names
+
+    h.app->Settings().isSaveLED = 1;
+    h.core.ChangeItemName(section, u"moved");
+    EXPECT_TRUE(h.frame->close());
+    EXPECT_EQ(h.screenCount(), 0);
+    EXPECT_EQ(h.app->Settings().screens.savePath.size(), 3);
+    CCore saved;
+    tagItemData* again = saved.AddItem(IT_SCREEN, u"A", nullptr, nullptr);
+    const QString file = h.folder + QStringLiteral("userdata/A.pl");
+    ASSERT_EQ(saved.LoadPL(again, reinterpret_cast<const char16_t*>(file.utf16())), 0);
+    EXPECT_EQ(QString::fromUtf16(again->FirstChild->FirstChild->Name), QStringLiteral("moved"));
+    ASSERT_EQ(area->subWindowList().size(), 2);
+    for (QMdiSubWindow* w : area->subWindowList())
+        EXPECT_EQ(static_cast<editor::CChildFrame*>(w)->canvas()->boundItem(), nullptr);
+}
+
 TEST(MainFrame, NoticesAreTipsAtTheCursorAndCommandsWithoutAScreenSayNoScreen)
 {
     support::SeamScope rights;
@@ -373,6 +417,11 @@ TEST(MainFrame, ScreenshotsWithTwoScreensOpenInEachLanguage)
         h.frame->resize(1000, 700);
         h.frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(h.frame.get()));
+        // The selected screen's window alone is made at start; the other's
+        // comes with its first showing.
+        EXPECT_EQ(h.frame->MdiArea()->subWindowList().size(), 1);
+        editor::CEditor* tree = h.tree();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
         h.frame->MdiArea()->tileSubWindows();
         QTest::qWait(30);
         // Labelled in the pack's language.

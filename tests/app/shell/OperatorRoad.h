@@ -166,7 +166,7 @@ inline bool chooseInMenu(const std::function<void()>& open, int data)
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) {
-            if (since.elapsed() > 3000)
+            if (since.elapsed() > 30000)
                 timer.stop();
             return;
         }
@@ -177,7 +177,7 @@ inline bool chooseInMenu(const std::function<void()>& open, int data)
                     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
                     return;
                 }
-        if (!chosen || since.elapsed() > 3000) {
+        if (!chosen || since.elapsed() > 30000) {
             chosen = false;
             menu->close();
         }

@@ -151,7 +151,6 @@ TEST(StartUp, StartUpFilesThatAreNoFilesAreLeftAloneAndTheProgramStartsAndEnds)
             EXPECT_EQ(app.InitInstance(), 1);
             app.ExitInstance();
             EXPECT_FALSE(watchdog.fired());
-            EXPECT_LT(t.elapsed(), support::kRefusalBound.count());
             std::printf("[ figures ] %s: start and end in %lld ms\n", c.what, static_cast<long long>(t.elapsed()));
         }
         // Started on the defaults, said so at start and at quit, and wrote

@@ -51,8 +51,9 @@ long residentKb()
     return 0;
 }
 
-// Runs one step of the road and checks that the window kept answering,
-// also for what the step left queued. Records how long the step took.
+// Runs one step of the road and records how long it took and the widest
+// gap in the window's answering, also for what the step left queued (the
+// wall benchmark holds these times; a test on a shared machine only records).
 void answers(const char* step, const std::function<void()>& run)
 {
     support::Heartbeat heartbeat;
@@ -65,7 +66,7 @@ void answers(const char* step, const std::function<void()>& run)
     ::testing::Test::RecordProperty(std::string(step) + "_ms", int(took));
     ::testing::Test::RecordProperty(std::string(step) + "_gap_ms", int(heartbeat.widestGapMs()));
     SCOPED_TRACE(step);
-    EXPECT_ANSWERED(heartbeat);
+    RECORD_ANSWER_GAPS(heartbeat);
 }
 
 void clickTool(FrameHarness& h, unsigned id)
@@ -204,7 +205,7 @@ TEST(WallRoad, TheLargestScreenAnswersAtEveryStepAndSendsWhatTheCompilerMakes)
     ::testing::Test::RecordProperty("ten_cycles_growth_KB", int(growth));
     // The sanitizer's allocator holds freed memory back on purpose; there its
     // leak check stands in for this one.
-    if (support::kAnswerTimesChecked) {
+    if (!support::kSanitized) {
         EXPECT_LT(growth, 8 * 1024);
     }
 

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using spine::NodeChange;
 using spine::NodeChanges;
@@ -135,4 +137,90 @@ TEST(NodeNotice, ARewrittenBlockFitsTheSectionsToItsNewSize)
     spine::announceScreenBlock(core, screen, screen->Global);
     EXPECT_EQ(spy.changes().size(), 1u);
     core.DeleteItem(screen);
+}
+
+// Whatever the notices, a follower hears those of its own screen's nodes
+// alone and in order; following another screen, being deleted, or its
+// screen going ends what it hears, also from inside a call.
+TEST(NodeNotice, AFollowerHearsItsOwnScreensNodesAloneWhateverTheNotices)
+{
+    CCore core;
+    std::vector<tagItemData*> nodes;
+    std::vector<tagItemData*> screens;
+    for (int s = 0; s < 4; ++s) {
+        tagItemData* screen = core.AddItem(IT_SCREEN, u"s", nullptr, nullptr);
+        tagItemData* scene = core.AddItem(IT_SCENE, u"scene", screen, nullptr);
+        tagItemData* section = core.AddItem(IT_WND_TEXT, u"w", scene, nullptr);
+        tagItemData* item = core.AddItem(IT_SINGLELINE, u"t", section, nullptr);
+        screens.push_back(screen);
+        nodes.insert(nodes.end(), {screen, scene, section, item});
+    }
+    struct Heard {
+        std::unique_ptr<QObject> who = std::make_unique<QObject>();
+        tagItemData* screen = nullptr;
+        std::vector<tagItemData*> changed, deleting;
+        bool quitsInItsCall = false;
+    };
+    std::vector<Heard> followers(8);
+    const auto follow = [&](Heard& h, tagItemData* screen) {
+        h.screen = screen;
+        h.quitsInItsCall = false;
+        spine::notices().follow(screen, h.who.get(),
+                                {[&h](tagItemData* n, NodeChanges, const QObject*) { h.changed.push_back(n); },
+                                 [&h](tagItemData* n) { h.deleting.push_back(n); }});
+    };
+    for (std::size_t i = 0; i < followers.size(); ++i)
+        follow(followers[i], screens[i % screens.size()]);
+    // One follower ends its following from inside its own call.
+    Heard& quitter = followers[1];
+    quitter.quitsInItsCall = true;
+    spine::notices().follow(quitter.screen, quitter.who.get(),
+                            {[&quitter](tagItemData* n, NodeChanges, const QObject*) {
+                                 quitter.changed.push_back(n);
+                                 spine::notices().unfollow(quitter.who.get());
+                             },
+                             {}});
+    std::vector<std::vector<tagItemData*>> expected(followers.size());
+    std::uint32_t seed = 71;
+    const auto next = [&seed](std::uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+    for (int step = 0; step < 400; ++step) {
+        tagItemData* node = nodes[next(std::uint32_t(nodes.size()))];
+        const std::uint32_t what = next(10);
+        if (what == 0) {
+            // A follower moves to another screen, or goes.
+            Heard& h = followers[next(std::uint32_t(followers.size()))];
+            if (next(2) && h.who) {
+                follow(h, screens[next(std::uint32_t(screens.size()))]);
+            } else {
+                h.who.reset();
+                h.screen = nullptr;
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < followers.size(); ++i) {
+            Heard& h = followers[i];
+            if (h.screen && AncestorAtLevel(node, LEVEL_ROOT) == h.screen) {
+                expected[i].push_back(node);
+                if (std::exchange(h.quitsInItsCall, false))
+                    h.screen = nullptr;
+            }
+        }
+        spine::notices().changed(node, NodeChange::Content);
+    }
+    for (std::size_t i = 0; i < followers.size(); ++i)
+        EXPECT_EQ(followers[i].changed, expected[i]) << "follower " << i;
+
+    // A screen's going is heard by its followers, and ends their following.
+    Heard& last = followers.back();
+    last.who = std::make_unique<QObject>();
+    follow(last, screens[0]);
+    last.changed.clear();
+    spine::notices().deleting(nodes[2]);   // a section of screen 0
+    spine::notices().deleting(screens[0]);
+    EXPECT_EQ(last.deleting, (std::vector<tagItemData*>{nodes[2], screens[0]}));
+    spine::notices().changed(nodes[1], NodeChange::Name);
+    EXPECT_TRUE(last.changed.empty());
+    for (Heard& h : followers)
+        if (h.who)
+            spine::notices().unfollow(h.who.get());
 }

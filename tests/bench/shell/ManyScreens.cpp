@@ -2,8 +2,10 @@
 // damaged, set aside and told), until the shown window has painted, and the
 // quit that closes them all, with 200 and
 // with 800 screens. The interface thread's CPU time is taken, so other work
-// on the machine does not count; four times the screens must cost well under
-// sixteen times the time, or some step grows with the square of the screens.
+// on the machine does not count, and the least of three rounds, so a round
+// the machine slowed (caches, frequency) does not either; four times the
+// screens must cost well under sixteen times the time, or some step grows
+// with the square of the screens.
 #include "../../app/shell/FrameTestUtil.h"
 #include "support/SeamScope.h"
 
@@ -81,9 +83,23 @@ Costs startAndQuit(int screens)
 
 void BM_StartAndQuitWithManyScreens(benchmark::State& state)
 {
+    const auto least = [](int screens) {
+        Costs best;
+        for (int round = 0; round < 3; ++round) {
+            const Costs c = startAndQuit(screens);
+            if (!c.ok)
+                return c;
+            if (round == 0 || c.start < best.start)
+                best.start = c.start;
+            if (round == 0 || c.quit < best.quit)
+                best.quit = c.quit;
+            best.ok = true;
+        }
+        return best;
+    };
     for (auto _ : state) {
-        const Costs few = startAndQuit(200);
-        const Costs many = startAndQuit(800);
+        const Costs few = least(200);
+        const Costs many = least(800);
         if (!few.ok || !many.ok) {
             state.SkipWithError("the screens did not all open and close");
             return;

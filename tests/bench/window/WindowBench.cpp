@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace windowbench;
@@ -348,13 +349,19 @@ int main(int argc, char** argv)
     // The screens, once: the largest alone, and 20 mid screens open at start.
     const QString largeScreens = opt.work + QStringLiteral("/screens-large");
     const QString midScreens = opt.work + QStringLiteral("/screens-mid");
-    const QString manyScreens = opt.work + QStringLiteral("/screens-many");
-    const int many = opt.quick ? 20 : 1000;
-    for (const QString& f : {largeScreens, midScreens, manyScreens})
+    // Many small screens at two counts, so that growth shows beside the figure.
+    const std::vector<int> manyCounts = opt.quick ? std::vector<int>{20} : std::vector<int>{200, 1000};
+    const auto manyFolder = [&](int count) { return opt.work + QStringLiteral("/screens-many-%1").arg(count); };
+    for (const QString& f : {largeScreens, midScreens})
         QDir(f).removeRecursively();
+    for (int count : manyCounts)
+        QDir(manyFolder(count)).removeRecursively();
     QDir().mkpath(largeScreens + QStringLiteral("/userdata"));
-    if (!writeLargestScreen(largeScreens + QStringLiteral("/userdata/Largest.pl"))
-        || !writeMidScreens(midScreens, opt.quick ? 2 : 20) || !writeSmallScreens(manyScreens, many)) {
+    bool written = writeLargestScreen(largeScreens + QStringLiteral("/userdata/Largest.pl"))
+                && writeMidScreens(midScreens, opt.quick ? 2 : 20);
+    for (int count : manyCounts)
+        written = written && writeSmallScreens(manyFolder(count), count);
+    if (!written) {
         std::fprintf(stderr, "window bench: the screens were not written\n");
         return 1;
     }
@@ -372,8 +379,6 @@ int main(int argc, char** argv)
     Table table;
     const QString loadBefore = load();
     const QString folder = opt.work + QStringLiteral("/run");
-    const std::string manyStart = "start: " + std::to_string(many) + " small screens, at rest (ms)";
-    const std::string manyQuit = "quit: " + std::to_string(many) + " small screens (ms)";
     for (int n = 0; n < opt.runs && !failed; ++n) {
         // The largest screen: open, scenes, sections, preview, quit.
         if (opt.runs_("large")) {
@@ -413,16 +418,23 @@ int main(int argc, char** argv)
             run.shot("mid-screens");
             run.quit("quit: 20 unchanged mid screens (ms)");
         }
-        // Many small screens open at start.
-        if (opt.runs_("many")) {
+        // Many small screens open at start: the start, what the program
+        // holds once at rest, and the quit.
+        for (int count : manyCounts) {
+            if (!opt.runs_("many") || failed)
+                break;
+            const std::string n = std::to_string(count);
+            const std::string start = "start: " + n + " small screens, at rest (ms)";
             Run run(screen, opt, table);
-            if (!makeRunFolder(opt.install, manyScreens, folder)
-                || !run.startOn(display.name(), folder, manyStart.c_str())) {
+            if (!makeRunFolder(opt.install, manyFolder(count), folder)
+                || !run.startOn(display.name(), folder, start.c_str())) {
                 fail("the program did not start");
                 break;
             }
-            run.shot("many-screens");
-            run.quit(manyQuit.c_str());
+            table.add("resident: " + n + " small screens open (MB)", run.program->residentMb());
+            if (count == manyCounts.back())
+                run.shot("many-screens");
+            run.quit(("quit: " + n + " small screens (ms)").c_str());
         }
     }
     std::printf("load (1, 5, 15 min) before: %s, after: %s\n", qPrintable(loadBefore), qPrintable(load()));

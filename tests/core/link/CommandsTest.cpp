@@ -188,8 +188,9 @@ void exerciseCommands(CCore& core, tagItemData* screen, sim::SimController& cont
     const std::uint32_t before = ControllerTimeNow();
     ASSERT_EQ(core.SendAdjustTime(screen), 4);
     next();
+    // The time of the sending, whenever the machine let it run.
     EXPECT_GE(controller.time(), before);
-    EXPECT_LE(controller.time(), before + 3);
+    EXPECT_LE(controller.time(), ControllerTimeNow());
 }
 
 class Commands : public ::testing::Test {

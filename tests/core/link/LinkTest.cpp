@@ -446,7 +446,8 @@ TEST_F(Links, ASerialPortLostInTheMiddleOfABlockIsNamed)
     pull.join();
     EXPECT_GE(seen.load(), 2048u);
     EXPECT_EQ(rc, COMM_E_LINK_LOST);
-    EXPECT_LT(took, std::chrono::seconds(5));
+    ::testing::Test::RecordProperty("link_lost_ms",
+                                    int(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     ASSERT_FALSE(Recorder::events().empty());
     EXPECT_EQ(Recorder::events().back().event, unsigned(CBE_PORT_LOST));
     EXPECT_EQ(Recorder::events().back().text, QString::fromStdString(path));
@@ -582,10 +583,12 @@ public:
     bool write(const std::uint8_t*, std::size_t) override { return false; }
     int checkReply(std::uint8_t, std::uint32_t, const Chunk&, const platform::Deadline& d) override
     {
+        ++replyWaits;
         while (!d.passed()) {
         }
         return COMM_OK;
     }
+    int replyWaits = 0;
 };
 
 }  // namespace
@@ -601,10 +604,9 @@ TEST_F(Links, AFailedWriteEndsAtOnceAndNeverAsSuccess)
         CommSession s;
         CreateCommSession(s, 1, kRequestTimeout, &Recorder::callback);
         DeadLink link(s, LinkTarget{});
-        const auto start = std::chrono::steady_clock::now();
         const Bytes data = pattern(8);
         EXPECT_EQ(RunTransfer(s, link, 1, data.data(), 8, flags, kRequestTimeout), expected) << flags;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(link.replyWaits, 0) << "a reply was waited for after the write failed, flags " << flags;
     }
 }
 

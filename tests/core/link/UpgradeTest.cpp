@@ -270,7 +270,7 @@ TEST_F(Upgrade, NoImageOrADamagedImageSendsNothingAtAll)
     EXPECT_EQ(core->SendUpgrade2(nullptr), 0);
 }
 
-TEST_F(Upgrade, AnUpdateDatThatIsNoFileIsNamedAsNotOpenedWithinASecond)
+TEST_F(Upgrade, AnUpdateDatThatIsNoFileIsNamedAsNotOpenedWithoutWaitingOnIt)
 {
     sim::UpgradeController controller;
     ASSERT_TRUE(controller.startTcp());
