@@ -4,7 +4,7 @@
 
 namespace panels {
 
-QString documentConversionError() { return QStringLiteral("Can not start word sever!"); }
+QString documentConversionError() { return platform::langString(63403); }
 
 QString documentUnreadableError(const QString& path)
 {

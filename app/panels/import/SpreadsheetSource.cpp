@@ -5,7 +5,7 @@
 
 namespace panels {
 
-QString spreadsheetImportError() { return QStringLiteral("can not start excel sever!"); }
+QString spreadsheetImportError() { return platform::langString(63404); }
 
 QString spreadsheetUnreadableError(const QString& path)
 {

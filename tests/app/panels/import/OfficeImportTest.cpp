@@ -241,6 +241,9 @@ TEST(OfficeImport, AFileTheOfficeProgramCannotReadSaysSo)
 TEST(OfficeImport, AMissingOfficeProgramGivesEachMessage)
 {
     ProgramScope program(QStringLiteral("/nonexistent/soffice"));
+    support::LangPackScope pack;
+    pack.setString(63403, QStringLiteral("The document cannot be converted"));
+    pack.setString(63404, QStringLiteral("The workbook cannot be converted"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("a.doc"));
     writeFile(file, "x");
@@ -249,7 +252,7 @@ TEST(OfficeImport, AMissingOfficeProgramGivesEachMessage)
     doc.convert(file);
     EXPECT_TRUE(docFailed.isEmpty()); // never from inside the call
     ASSERT_TRUE(docFailed.wait(5000));
-    EXPECT_EQ(docFailed.first().first().toString(), u"Can not start word sever!");
+    EXPECT_EQ(docFailed.first().first().toString(), u"The document cannot be converted");
 
     const QString book = dir.filePath(QStringLiteral("a.xls"));
     writeFile(book, "x");
@@ -257,7 +260,7 @@ TEST(OfficeImport, AMissingOfficeProgramGivesEachMessage)
     QSignalSpy sheetFailed(&sheet, &SpreadsheetSource::failed);
     sheet.open(book);
     ASSERT_TRUE(sheetFailed.wait(5000));
-    EXPECT_EQ(sheetFailed.first().first().toString(), u"can not start excel sever!");
+    EXPECT_EQ(sheetFailed.first().first().toString(), u"The workbook cannot be converted");
 }
 
 TEST(OfficeImport, AConversionThatFailsPartWayLeavesNoProcessOrFiles)
