@@ -502,6 +502,17 @@ const Expected kExpected[] = {
      },
      "the office program reads code page 936 as GBK, whose four-byte characters it cannot read; we read 936 as "
      "GB18030, its superset"},
+    {nullptr, "tab leaders",
+     [](const ShownDifference& d) {
+         if (d.ours.size() != d.office.size())
+             return false;
+         for (qsizetype i = 0; i < d.ours.size(); ++i)
+             if (d.ours[i] != d.office[i] && !(d.ours[i] == u'_' && d.office[i] == u'-'))
+                 return false;
+         return true;
+     },
+     "the office program writes a leader of hyphens into RTF as a thick line (\\tlth), which it reads back as a "
+     "line; read from its own file it shows the hyphens"},
     {nullptr, "face", [](const ShownDifference& d) { return d.ours.isEmpty() && d.office == u"0"; },
      "the office program's RTF gives its normal style an East Asian face that its font table lacks: it reads "
      "that face as \"0\", we keep no face"},
