@@ -445,6 +445,8 @@ private:
     // paragraph's level says which.
     bool m_pictureLabel = false;
     qsizetype m_pictureLabelAt = -1;
+    const QTextDocument* m_pictureLabelIn = nullptr; // the flow it stands in
+    QChar m_pictureLabelChar;                        // what stands there now
     // A paragraph whose numbering is a bullet is an item of a bullet list;
     // the bullet the list draws replaces the paragraph's list text.
     bool m_bullet = false;
@@ -992,7 +994,12 @@ private:
         if (!m_tooLong)
             insertCased(m_pendingText, b);
         if (pictureFromEnd >= 0) {
+            // Where it landed: blocks may have been cut before it.
             m_pictureLabelAt = at + m_pendingText.size() - pictureFromEnd;
+            while (m_pictureLabelAt < m_cursor.position() && m_doc->characterAt(m_pictureLabelAt) != kPictureBullet)
+                ++m_pictureLabelAt;
+            m_pictureLabelIn = m_doc;
+            m_pictureLabelChar = QChar(kPictureBullet);
             settlePictureLabel();
         }
         if (m_st.listText) {
@@ -1287,7 +1294,7 @@ private:
     // The picture bullet's stand-in becomes its level's text bullet.
     void settlePictureLabel()
     {
-        if (m_pictureLabelAt < 0 || m_st.ls < 0)
+        if (m_pictureLabelAt < 0 || m_st.ls < 0 || m_pictureLabelIn != m_doc)
             return;
         const QString bullet = levelBullet();
         if (bullet.size() != 1 || bullet[0].isSurrogate())
@@ -1295,10 +1302,10 @@ private:
         QTextCursor c(m_doc);
         c.setPosition(m_pictureLabelAt);
         c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        const QString was = c.selectedText();
-        if (was.size() != 1 || was == bullet)
+        if (c.selectedText() != QString(m_pictureLabelChar) || bullet[0] == m_pictureLabelChar)
             return;
         c.insertText(bullet, c.charFormat());
+        m_pictureLabelChar = bullet[0];
     }
 
     void makeBullet();
