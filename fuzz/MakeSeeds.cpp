@@ -217,6 +217,13 @@ const char* const kRtf[] = {
     "\\pard\\intbl A\\cell\\pard\\intbl\\qc B\\cell\\pard\\intbl\\qr C\\cell\\row\\pard Anchor {\\shp{\\*\\shpinst"
     "{\\sp{\\sn n}{\\sv v}}{\\shptxt\\pard Box\\par}}{\\shprslt Box\\par}} end\\par Note{\\super\\chftn}"
     "{\\*\\footnote\\pard{\\super\\chftn} First.}{\\footnote{\\shptxt in note}\\chftn Second.\\par more}\\par}",
+    // a face named with \upr, marks left out, picture bullets by level, leaders and bar tabs
+    "{\\rtf1{\\fonttbl{\\f1\\fcharset128 {\\upr{\\'82\\'6c}{\\*\\ud{\\u-211 ?}}};}{\\f2\\fcharset2 Symbol;}}"
+    "{\\*\\listtable{\\list{\\listlevel\\levelnfc23\\levelpicture0{\\leveltext\\'01\\u-3913 ?;}\\f2}"
+    "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u9702 ?;}}{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid3}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid3\\ls1}}\\f1 a{\\deleted b\\par c}d{\\v e\\par}f\\par"
+    "\\pard{\\listtext{\\pict 00}\\tab}\\ls1\\ilvl1 g\\par\\pard\\ls1\\ilvl2{\\listtext{\\pict 00}\\tab}h\\par"
+    "\\pard\\tldot\\tx1440\\tqr\\tlul\\tx2880\\tb3000\\tlhyph i\\tab j\\tab k\\par}",
 };
 
 void Rtf()

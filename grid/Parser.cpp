@@ -216,6 +216,9 @@ private:
                 node = std::make_unique<ParExp>(std::move(inner));
                 break;
             }
+            // A sign stands only at a formula's start ("=2*-3", "=--1").
+            if (tok_.Is(u'+') || tok_.Is(u'-'))
+                Refuse(FormulaRefusal::SignAfterOperator);
             return nullptr;
         case Token::End:
             return nullptr;

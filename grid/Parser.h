@@ -9,7 +9,7 @@ namespace grid {
 
 // Why a text is not a formula: it does not parse, it puts a criterion inside
 // a criterion, or it nests deeper than kMaxNodeDepth.
-enum class FormulaRefusal { NotAFormula, CriterionInCriterion, TooDeep };
+enum class FormulaRefusal { NotAFormula, CriterionInCriterion, TooDeep, SignAfterOperator };
 
 // Parses a formula (upper-case text without its leading "="). Returns null when
 // the text is not a formula, and why in `why` when given. Tokens after the

@@ -16,6 +16,7 @@ const std::pair<FormulaMessage, const char16_t*> kFormulaMessages[] = {
     {FormulaMessage::SelfReference, u"单元格公式引用了其所在的单元格。"},
     {FormulaMessage::CriterionInCriterion, u"条件中不能再含条件。"},
     {FormulaMessage::TooDeep, u"公式嵌套太深。"},
+    {FormulaMessage::SignAfterOperator, u"运算符后不能紧跟正负号。"},
 };
 
 const std::u16string kEmpty;
@@ -497,7 +498,9 @@ int CRealGrid::SetCellInput(int col, int row, const std::u16string& text)
         // beyond "it does not parse".
         if (!root && why != FormulaRefusal::NotAFormula)
             c.message = FormulaMessageText(why == FormulaRefusal::TooDeep ? FormulaMessage::TooDeep
-                                                                           : FormulaMessage::CriterionInCriterion);
+                                           : why == FormulaRefusal::SignAfterOperator
+                                               ? FormulaMessage::SignAfterOperator
+                                               : FormulaMessage::CriterionInCriterion);
         if (root) {
             if (root->RefersTo(row, col)) {
                 c.text = text;

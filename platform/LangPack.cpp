@@ -330,6 +330,16 @@ public:
 
 } // namespace
 
+namespace {
+QLocale& dialogLocale()
+{
+    static QLocale locale = QLocale::c();
+    return locale;
+}
+} // namespace
+
+QLocale qtDialogLocale() { return dialogLocale(); }
+
 bool installQtTranslations(unsigned language)
 {
     static std::unique_ptr<QTranslator> current;
@@ -340,6 +350,7 @@ bool installQtTranslations(unsigned language)
         current.reset();
     }
     const char* locale = platform::language(int(language)).locale;
+    dialogLocale() = locale ? QLocale(QLatin1String(locale)) : QLocale::c();
     if (!locale)
         return true; // Qt speaks English by itself
     auto translator = std::make_unique<QTranslator>();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -66,5 +67,8 @@ bool loadLangPackData(const QByteArray& rcc, QString* error = nullptr);
 // English (removing one installed before). False when the translation file
 // is missing; Qt's dialogs then stay English.
 bool installQtTranslations(unsigned language);
+// The locale of the language Qt's dialogs last took ("zh_CN"), the C
+// locale for English.
+QLocale qtDialogLocale();
 
 } // namespace platform

@@ -440,11 +440,18 @@ private:
     QHash<int, int> m_listOverrides;
     bool m_readingList = false; // a list's levels are read: its id comes last
     QList<ListLevel> m_levelsReading;
+    int m_levelsSeen = 0; // levels past the ninth are not kept
+    ListLevel* levelReading()
+    {
+        return m_levelsSeen == m_levelsReading.size() && !m_levelsReading.isEmpty() ? &m_levelsReading.last() : nullptr;
+    }
     int m_overrideReading = -1, m_overrideList = -1;
     // A label that is a picture: a bullet stands at this position until the
     // paragraph's level says which.
     bool m_pictureLabel = false;
     qsizetype m_pictureLabelAt = -1;
+    const QTextDocument* m_pictureLabelIn = nullptr; // the flow it stands in
+    QChar m_pictureLabelChar;                        // what stands there now
     // A paragraph whose numbering is a bullet is an item of a bullet list;
     // the bullet the list draws replaces the paragraph's list text.
     bool m_bullet = false;
@@ -992,7 +999,12 @@ private:
         if (!m_tooLong)
             insertCased(m_pendingText, b);
         if (pictureFromEnd >= 0) {
+            // Where it landed: blocks may have been cut before it.
             m_pictureLabelAt = at + m_pendingText.size() - pictureFromEnd;
+            while (m_pictureLabelAt < m_cursor.position() && m_doc->characterAt(m_pictureLabelAt) != kPictureBullet)
+                ++m_pictureLabelAt;
+            m_pictureLabelIn = m_doc;
+            m_pictureLabelChar = QChar(kPictureBullet);
             settlePictureLabel();
         }
         if (m_st.listText) {
@@ -1205,9 +1217,9 @@ private:
             }
             return;
         case Dest::ListTable:
-            if (m_st.levelText && !m_levelsReading.isEmpty() && m_levelsReading.last().text.size() < 64) {
+            if (ListLevel* level = levelReading(); m_st.levelText && level && level->text.size() < 64) {
                 const char16_t u = isEscapedByte(c) ? c - kByteEscape : c;
-                m_levelsReading.last().text += u < 0x80 || !isEscapedByte(c)
+                level->text += u < 0x80 || !isEscapedByte(c)
                                                    ? QString(QChar(u))
                                                    : decodeCodePage(QByteArray(1, char(u)), m_ansiCodePage);
             }
@@ -1287,7 +1299,7 @@ private:
     // The picture bullet's stand-in becomes its level's text bullet.
     void settlePictureLabel()
     {
-        if (m_pictureLabelAt < 0 || m_st.ls < 0)
+        if (m_pictureLabelAt < 0 || m_st.ls < 0 || m_pictureLabelIn != m_doc)
             return;
         const QString bullet = levelBullet();
         if (bullet.size() != 1 || bullet[0].isSurrogate())
@@ -1295,10 +1307,10 @@ private:
         QTextCursor c(m_doc);
         c.setPosition(m_pictureLabelAt);
         c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        const QString was = c.selectedText();
-        if (was.size() != 1 || was == bullet)
+        if (c.selectedText() != QString(m_pictureLabelChar) || bullet[0] == m_pictureLabelChar)
             return;
         c.insertText(bullet, c.charFormat());
+        m_pictureLabelChar = bullet[0];
     }
 
     void makeBullet();
@@ -1502,8 +1514,8 @@ const Parser::ControlRow Parser::kControls[] = {
     // font, colour and style tables
     {"f", Control::InText | Control::InFontTable | Control::InListModel, Control::Styled, [](Parser& r, const Word& a) {
         if (r.m_st.dest == Dest::ListTable) {
-            if (!r.m_levelsReading.isEmpty())
-                r.m_levelsReading.last().font = a.p;
+            if (ListLevel* level = r.levelReading())
+                level->font = a.p;
         } else if (r.m_st.dest == Dest::FontTable) {
             r.m_fontEntry = a.p;
             r.m_fonts[a.p] = FontEntry{};
@@ -1738,12 +1750,13 @@ void Parser::listTableWord(const Word& a)
     if (w == u"list") {
         m_readingList = true;
         m_levelsReading.clear();
+        m_levelsSeen = 0;
     } else if (w == u"listlevel") {
-        if (m_levelsReading.size() < 9)
+        if (m_levelsSeen++ < 9)
             m_levelsReading.append(ListLevel{});
     } else if (w == u"levelnfc" || w == u"levelnfcn") {
-        if (!m_levelsReading.isEmpty())
-            m_levelsReading.last().nfc = a.p;
+        if (ListLevel* level = levelReading())
+            level->nfc = a.p;
     } else if (w == u"leveltext") {
         m_st.levelText = true;
     } else if (w == u"listoverride") {
@@ -1754,6 +1767,7 @@ void Parser::listTableWord(const Word& a)
         if (m_listLevels.size() < 1024)
             m_listLevels.insert(a.p, m_levelsReading);
         m_levelsReading.clear();
+        m_levelsSeen = 0;
         m_readingList = false;
     } else if (w == u"listid") {
         m_overrideList = a.p;

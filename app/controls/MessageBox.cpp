@@ -4,7 +4,12 @@
 #include "platform/LangPack.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QTreeView>
 #include <optional>
 
 namespace controls {
@@ -14,6 +19,88 @@ namespace {
 std::optional<QStringList> takeNames()
 {
     return spine::takeNext(spine::seams().nextFileNames);
+}
+
+constexpr unsigned kFolderType = 63405;
+constexpr unsigned kProgramListType = 63406;
+
+// A file's date as the language writes dates, with a 24-hour time (Qt's
+// short times of some languages hold a day period it cannot write).
+QString dateText(const QDateTime& when)
+{
+    return platform::qtDialogLocale().toString(when.date(), QLocale::ShortFormat) + u' '
+         + when.time().toString(QStringLiteral("HH:mm"));
+}
+
+// Qt's file dialog in the window's language: sizes and dates as the
+// language writes them, folders and program lists (".pl", which the
+// system calls Perl scripts) by the pack's words.
+class FilesInLanguage final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        const QLocale locale = platform::qtDialogLocale();
+        switch (index.column()) {
+        case 1:
+            return info.isDir() ? QString() : locale.formattedDataSize(info.size());
+        case 2:
+            if (const QString folder = platform::langString(kFolderType); info.isDir() && !folder.isEmpty())
+                return folder;
+            if (const QString list = platform::langString(kProgramListType);
+                info.suffix().compare(QLatin1String("pl"), Qt::CaseInsensitive) == 0 && !list.isEmpty())
+                return list;
+            break;
+        default:
+            return dateText(info.lastModified());
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// The other files' kinds come from the system's type names, which follow
+// the default locale: the dialog's language while it is open.
+class DefaultLocaleScope {
+public:
+    DefaultLocaleScope() { QLocale::setDefault(platform::qtDialogLocale()); }
+    ~DefaultLocaleScope() { QLocale::setDefault(m_was); }
+    DefaultLocaleScope(const DefaultLocaleScope&) = delete;
+    DefaultLocaleScope& operator=(const DefaultLocaleScope&) = delete;
+
+private:
+    QLocale m_was;
+};
+
+QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                          QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
+{
+    DefaultLocaleScope locale;
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setProxyModel(new FilesInLanguage(&dialog));
+    // The date column fits a date as the language writes it.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QString sample = dateText(QDateTime(QDate(2000, 12, 28), QTime(23, 58)));
+        const QFontMetrics metrics = view->fontMetrics();
+        const int dateWidth = metrics.horizontalAdvance(sample) + 2 * metrics.height();
+        view->header()->resizeSection(3, dateWidth);
+        // And the type column the pack's kinds.
+        int typeWidth = view->header()->sectionSize(2);
+        for (unsigned id : {kFolderType, kProgramListType})
+            typeWidth = qMax(typeWidth, metrics.horizontalAdvance(platform::langString(id)) + 2 * metrics.height());
+        view->header()->resizeSection(2, typeWidth);
+        dialog.resize(dialog.sizeHint().expandedTo(QSize(460 + typeWidth + dateWidth, 420)));
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 } // namespace
@@ -94,7 +181,7 @@ QString FileDialog::getOpenFileName(QWidget* parent, const QString& caption, con
 {
     if (auto names = takeNames())
         return names->value(0);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile).value(0);
 }
 
 QStringList FileDialog::getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
@@ -102,7 +189,7 @@ QStringList FileDialog::getOpenFileNames(QWidget* parent, const QString& caption
 {
     if (auto names = takeNames())
         return *names;
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles);
 }
 
 QString FileDialog::getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
@@ -110,14 +197,14 @@ QString FileDialog::getSaveFileName(QWidget* parent, const QString& caption, con
 {
     if (auto names = takeNames())
         return names->value(0);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile).value(0);
 }
 
 QString FileDialog::getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
     if (auto d = spine::takeNext(spine::seams().nextDirectory))
         return *d;
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return runFileDialog(parent, caption, dir, QString(), QFileDialog::AcceptOpen, QFileDialog::Directory).value(0);
 }
 
 } // namespace controls

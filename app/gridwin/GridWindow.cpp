@@ -119,6 +119,7 @@ QString CellMessageText(const std::u16string& message)
         {grid::FormulaMessage::SelfReference, 63241},
         {grid::FormulaMessage::CriterionInCriterion, 63242},
         {grid::FormulaMessage::TooDeep, 63243},
+        {grid::FormulaMessage::SignAfterOperator, 63400},
     };
     const grid::FormulaMessage kind = grid::FormulaMessageOf(message);
     for (const auto& [k, id] : ids)

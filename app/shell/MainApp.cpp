@@ -30,6 +30,7 @@ constexpr unsigned kStringElevate = 57355;
 constexpr unsigned kStringTitle = 128;
 constexpr unsigned kStringConfigUnread = 46040;
 constexpr unsigned kStringSettingsUnwritten = 46041;
+constexpr unsigned kStringOptionsUnwritten = 63401;
 constexpr unsigned kStringUsrUnread = 46042;
 
 } // namespace
@@ -147,14 +148,15 @@ int CMainApp::InitInstance()
 int CMainApp::ExitInstance(int result)
 {
     if (m_writeConfig) {
+        // Each file says what is lost with it: the screens and their
+        // links, or the options.
         QStringList unwritten;
         if (m_configUnread || !SaveConfigIni(m_core, m_settings, ConfigPath()))
-            unwritten << ConfigPath();
+            unwritten << packString(kStringSettingsUnwritten).arg(ConfigPath());
         if (m_usrUnread || !SaveUsrIni(m_settings, UsrPath()))
-            unwritten << UsrPath();
+            unwritten << packString(kStringOptionsUnwritten).arg(UsrPath());
         if (!unwritten.isEmpty())
-            controls::MessageBox::notice(nullptr, packString(kStringSettingsUnwritten).arg(unwritten.join(u'\n')),
-                                         QMessageBox::Warning);
+            controls::MessageBox::notice(nullptr, unwritten.join(QStringLiteral("\n\n")), QMessageBox::Warning);
     }
     if (m_env.endProcess && m_writeConfig) {
         // Everything of the operator's is on disk now (the files are written

@@ -37,6 +37,7 @@ namespace {
 constexpr unsigned kOpenCaption = 46000;
 constexpr unsigned kAskSave = 46001;
 constexpr unsigned kCloseCaption = 46003;
+constexpr unsigned kUnsavedCaption = 63402;
 constexpr unsigned kSaveOnQuitFailed = 46005;
 constexpr unsigned kFilter = 46006;
 constexpr unsigned kNotSaved = 46007;
@@ -600,7 +601,7 @@ bool CPanelView::settleChanges(const std::vector<tagItemData*>& screens)
             if (where.isEmpty())
                 where = DefaultPath(screen);
             const auto answer = controls::MessageBox::warning(
-                this, platform::langString(kCloseCaption),
+                this, platform::langString(kUnsavedCaption),
                 platform::langString(kSaveOnQuitFailed).arg(nameOf(screen), QDir::toNativeSeparators(where)),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer != QMessageBox::Yes)
@@ -612,7 +613,7 @@ bool CPanelView::settleChanges(const std::vector<tagItemData*>& screens)
         if (!changedSinceSave(screen) || !IsScreenModified(screen))
             continue;
         const auto answer = controls::MessageBox::question(
-            this, platform::langString(kCloseCaption), platform::langString(kAskSaveBeforeClosing).arg(nameOf(screen)),
+            this, platform::langString(kUnsavedCaption), platform::langString(kAskSaveBeforeClosing).arg(nameOf(screen)),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton)
             return false;

@@ -270,6 +270,10 @@ TEST(Formulas, AFormulaKeptAsTextSaysWhy)
     EXPECT_EQ(why(u"=B2+1"), FormulaMessage::SelfReference);
     EXPECT_EQ(why(u"=COUNTIF(A1:A3,\"EQ(COUNTIF(A1:A3,\"EQ(1)\"))\")"), FormulaMessage::CriterionInCriterion);
     EXPECT_EQ(why(u"=" + std::u16string(5000, u'(') + u"1" + std::u16string(5000, u')')), FormulaMessage::TooDeep);
+    EXPECT_EQ(why(u"=2*-3"), FormulaMessage::SignAfterOperator);
+    EXPECT_EQ(why(u"=--1"), FormulaMessage::SignAfterOperator);
+    Type(*g, 2, 2, u"=2*(-3)");
+    EXPECT_NE(g->GetCell(2, 2).formula, nullptr);
     // What does not parse stays text without a message, as before.
     EXPECT_EQ(why(u"=1+"), FormulaMessage::None);
     EXPECT_EQ(g->GetCell(2, 2).message, u"");

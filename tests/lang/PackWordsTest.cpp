@@ -19,7 +19,7 @@ struct Rival {
 };
 
 const Rival kRivals[] = {
-    {"EN", "scene", R"(\bprograms?\b(?!-list))"},
+    {"EN", "scene", R"(\bprograms?\b(?!-list|\.dat))"},   // program.dat: a file's name
     {"EN", "full colour", R"(\bthree[ -]colours?\b)", {"string 41027"}},   // the red, green and yellow border
     {"EN", "quit", R"(\bexit\b(?! (effect|speed)))"},
     {"EN", "stay time", R"(\bstay\b(?! time))", {"dialog 6235/6530"}},     // staying in the program

@@ -236,6 +236,12 @@ const FlatPart kParts[] = {
 <text:p>保留<text:change text:change-id="@ct3"/>的文字<office:annotation><dc:creator>Author</dc:creator><dc:date>2026-01-05T10:03:00</dc:date><text:p>A comment</text:p></office:annotation> and more.</text:p>)x",
      true},
 
+    // A field that shows the document's file name: the office program fills
+    // it with the name of the file it reads.
+    {"file-name-field",
+     "",
+     R"x(<text:p>This is <text:file-name text:display="name-and-extension">x</text:file-name>, kept.</text:p>)x"},
+
     // Tab stops with dots, a line and hyphens before them.
     {"tab-leaders",
      R"x(<style:style style:name="@PT" style:family="paragraph"><style:paragraph-properties><style:tab-stops><style:tab-stop style:position="2in" style:leader-style="dotted" style:leader-text="."/><style:tab-stop style:position="4in" style:leader-style="solid" style:leader-text="_"/><style:tab-stop style:position="5in" style:leader-style="dash" style:leader-text="-"/></style:tab-stops></style:paragraph-properties></style:style>)x",
@@ -419,7 +425,8 @@ QList<CorpusDocument> documentCorpus()
 {
     QList<CorpusDocument> out;
     for (const FlatPart& p : kParts)
-        out.append({QString::fromLatin1(p.name), flatOdt({&p}), {}});
+        if (QByteArray(p.name) != "file-name-field") // read as a .doc below
+            out.append({QString::fromLatin1(p.name), flatOdt({&p}), {}});
     out.append({QStringLiteral("own-rich-edit"), {}, QByteArray(kOwnRichEdit)});
     out.append({QStringLiteral("word-processor"), {}, QByteArray(kWordStyle)});
     out.append({QStringLiteral("hebrew-1255"), {}, QByteArray(kHebrew)});
@@ -437,8 +444,8 @@ QList<CorpusDocument> documentCorpus()
     out.append({QStringLiteral("picture-bullet"), {}, pictureBullets(false)});
     out.append({QStringLiteral("nested-picture-list"), {}, pictureBullets(true)});
     for (const FlatPart& p : kParts)
-        if (QByteArray(p.name) == "tracked-changes")
-            out.append({QStringLiteral("tracked-changes-doc"), flatOdt({&p}), {}, {}, true});
+        if (QByteArray(p.name) == "tracked-changes" || QByteArray(p.name) == "file-name-field")
+            out.append({QString::fromLatin1(p.name) + QStringLiteral("-doc"), flatOdt({&p}), {}, {}, true});
     return out;
 }
 
@@ -502,6 +509,17 @@ const Expected kExpected[] = {
      },
      "the office program reads code page 936 as GBK, whose four-byte characters it cannot read; we read 936 as "
      "GB18030, its superset"},
+    {nullptr, "tab leaders",
+     [](const ShownDifference& d) {
+         if (d.ours.size() != d.office.size())
+             return false;
+         for (qsizetype i = 0; i < d.ours.size(); ++i)
+             if (d.ours[i] != d.office[i] && !(d.ours[i] == u'_' && d.office[i] == u'-'))
+                 return false;
+         return true;
+     },
+     "the office program writes a leader of hyphens into RTF as a thick line (\\tlth), which it reads back as a "
+     "line; read from its own file it shows the hyphens"},
     {nullptr, "face", [](const ShownDifference& d) { return d.ours.isEmpty() && d.office == u"0"; },
      "the office program's RTF gives its normal style an East Asian face that its font table lacks: it reads "
      "that face as \"0\", we keep no face"},

@@ -585,7 +585,7 @@ private:
                         continue;
                     chars.append(RawChar{ch, props});
                 }
-            } else if (c->name == u"text:span" || c->name == u"text:a") {
+            } else if (c->name == u"text:span" || c->name == u"text:a" || c->name == u"text:file-name") {
                 Props inner = props;
                 for (const Style* s : chain(QStringLiteral("text"), c->attr("text:style-name")))
                     mergeText(inner, s->text);

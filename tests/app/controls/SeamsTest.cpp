@@ -3,13 +3,23 @@
 #include "app/controls/ControlMessages.h"
 #include "app/controls/MessageBox.h"
 #include "support/FailDevice.h"
+#include "platform/LangPack.h"
+#include "platform/Languages.h"
 #include "support/LangPackScope.h"
+#include "support/ModalScript.h"
+#include "support/Screenshots.h"
 #include "support/ModalRunner.h"
 #include "support/SeamScope.h"
 #include "support/Widgets.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QProcess>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -184,4 +194,58 @@ TEST(LangPackScope, PutsBackWhatItChanged)
     }
     EXPECT_FALSE(platform::langToolBar(9103).has_value());
     platform::setLangString(9101, QString());
+}
+
+// Qt's own file window in the window's language: its own words from Qt's
+// translations, sizes, dates and kinds as the language writes them, and
+// program lists named as such rather than by the system's type.
+TEST(FileDialogs, QtsOwnWindowSpeaksTheLanguageAndNamesProgramLists)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QFile list(dir.filePath(QStringLiteral("show.pl")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly) && list.write(QByteArray(3000, 'x')) == 3000);
+    list.close();
+    const struct {
+        int language;
+        const char* tag;
+        const char16_t *folder, *programList, *cancel;
+    } languages[] = {{platform::kLangEnglish, "en", u"Folder", u"Program-list file", u"Cancel"},
+                     {platform::kLangSimplifiedChinese, "cn", u"文件夹", u"节目列表", u"取消"},
+                     {platform::kLangTraditionalChinese, "tw", u"資料夾", u"節目清單", u"取消"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.tag);
+        support::LangPackScope pack;
+        pack.setString(63405, QString::fromUtf16(l.folder));
+        pack.setString(63406, QString::fromUtf16(l.programList));
+        ASSERT_TRUE(platform::installQtTranslations(unsigned(l.language)));
+        QStringList kinds;
+        QString cancel;
+        support::ModalScript script(30000);
+        script.expect(QStringLiteral("QFileDialog"), [&](QWidget* m) {
+            auto* files = qobject_cast<QFileDialog*>(m);
+            files->setViewMode(QFileDialog::Detail);
+            auto* view = m->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(view, nullptr);
+            const QModelIndex root = view->rootIndex();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(root) == 2; }, 10000));
+            for (int row = 0; row < 2; ++row)
+                kinds << view->model()->index(row, 2, root).data().toString();
+            if (auto* box = m->findChild<QDialogButtonBox*>())
+                cancel = box->button(QDialogButtonBox::Cancel)->text();
+            QTest::qWait(50);
+            EXPECT_TRUE(support::saveScreenshot(*m, QStringLiteral("controls"), QStringLiteral("file_dialog_") + l.tag));
+            QTest::keyClick(m, Qt::Key_Escape);
+        });
+        EXPECT_TRUE(controls::FileDialog::getOpenFileName(nullptr, QString(), dir.path(),
+                                                          QStringLiteral("Program lists (*.pl);;All files (*)"))
+                        .isEmpty());
+        EXPECT_EQ(script.pending(), 0);
+        kinds.sort();
+        QStringList expected{QString::fromUtf16(l.folder), QString::fromUtf16(l.programList)};
+        expected.sort();
+        EXPECT_EQ(kinds, expected);
+        EXPECT_EQ(cancel, QString::fromUtf16(l.cancel));
+    }
+    platform::installQtTranslations(unsigned(platform::kLangEnglish));
 }

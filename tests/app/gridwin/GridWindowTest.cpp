@@ -381,11 +381,13 @@ TEST(GridWindowTips, AFormulaKeptAsTextSaysWhyInEachLanguage)
         };
         type({150, 60}, "=B2+1");                                      // B2 reads itself
         type({90, 84}, "=COUNTIF(A1:A2,\"EQ(COUNTIF(A1:A2,\"EQ(1)\"))\")"); // A3
+        type({90, 60}, "=2*-3");                                       // A2: a sign after an operator
         ASSERT_EQ(w->grid().GetCellText(2, 2), u"=B2+1");
-        const QStringList expected = {platform::langString(63241), platform::langString(63242)};
+        const QStringList expected = {platform::langString(63241), platform::langString(63242),
+                                      platform::langString(63400)};
         ASSERT_FALSE(expected[0].isEmpty());
         int shown = 0;
-        for (const QPoint at : {QPoint(150, 60), QPoint(90, 84)}) {
+        for (const QPoint at : {QPoint(150, 60), QPoint(90, 84), QPoint(90, 60)}) {
             QTest::mouseMove(w.get(), at);
             QHelpEvent over(QEvent::ToolTip, at, w->mapToGlobal(at));
             QApplication::sendEvent(w.get(), &over);

@@ -407,7 +407,7 @@ TEST_F(RichText, AFailedDocumentConversionTellsAndLeavesTheItem)
     ASSERT_NE(fake, nullptr);
     EXPECT_EQ(fake->asked, doc);
     emit fake->failed(documentConversionError());
-    EXPECT_EQ(controls::MessageBox::lastText(), "Can not start word sever!");
+    EXPECT_EQ(controls::MessageBox::lastText(), documentConversionError());
     EXPECT_EQ(stored(), before);
 
     // A damaged RTF answer is refused too.

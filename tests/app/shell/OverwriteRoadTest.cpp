@@ -940,6 +940,8 @@ TEST_P(QuitRoad, QuittingAsksOnceThenAboutEachChangedScreenAndCancelKeepsEveryth
     const auto screenAsked = [&](QMessageBox::StandardButton answer, bool shoot) {
         return [&, answer, shoot](QWidget* m) {
             asked << qobject_cast<QMessageBox*>(m)->text();
+            // Titled as the question it asks, not as the list's close command.
+            EXPECT_EQ(m->windowTitle(), platform::langString(63402));
             if (shoot) {
                 QTest::qWait(50);
                 EXPECT_TRUE(support::saveScreenshot(*m, QStringLiteral("shell"), QStringLiteral("quit_changed_screen_") + tag));

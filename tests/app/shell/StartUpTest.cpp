@@ -7,15 +7,19 @@
 #include "app/shell/SplashWnd.h"
 #include "core/api/Core.h"
 #include "support/HostilePaths.h"
+#include "support/Screenshots.h"
+#include "support/SeamScope.h"
 
 #include "platform/LangPack.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -165,8 +169,11 @@ TEST(StartUp, StartUpFilesThatAreNoFilesAreLeftAloneAndTheProgramStartsAndEnds)
                       + files[1] + notAFile
                       + "Tavrelo's options could not be read from it; the defaults are used. The file is left "
                         "as it is and is not written over.");
-        EXPECT_EQ(messages.texts[1], "The settings could not be written to:\n" + files[0] + "\n" + files[1]
-                                         + "\nAt the next start this session's screens will not open again and its settings will be lost.");
+        // Each file, and what is lost with it.
+        EXPECT_EQ(messages.texts[1], "The settings could not be written to:\n" + files[0]
+                                         + "\nAt the next start this session's screens and links will not be opened "
+                                           "again.\n\nTavrelo's options could not be written to:\n"
+                                         + files[1] + "\nAt the next start the options will be as they were before this session.");
         for (const QString& f : files)
             EXPECT_EQ(QFileInfo(f).symLinkTarget(), c.path) << f.toStdString();
     }
@@ -331,6 +338,39 @@ TEST(StartUp, EachOfTheThreePacksLoadsByTheLanguageRule)
         EXPECT_TRUE(messages.texts.isEmpty()) << setting;
         app.ExitInstance();
         EXPECT_TRUE(readFile(dir.filePath("config.ini")).contains("\r\nLanguage=" + QByteArray::number(setting) + "\r\n"));
+    }
+}
+
+// Only the options file cannot be written: the message names it and says the
+// options, not the screens, are what the next start lacks.
+TEST(StartUp, SettingsNotWrittenSayWhatIsLostForTheirFile)
+{
+    for (const auto& [setting, tag] : {std::pair{9, "en"}, std::pair{4, "cn"}, std::pair{0x7C04, "tw"}}) {
+        QTemporaryDir dir;
+        const QString folder = folderWithPacks(dir);
+        ASSERT_TRUE(writeFile(dir.filePath("config.ini"), "[Config]\r\nLanguage=" + QByteArray::number(setting) + "\r\n"));
+        QStringList texts;
+        support::SeamScope seams;
+        seams->messageBox = [&, tag = QString::fromLatin1(tag)](const spine::MessageRequest& r) {
+            texts << r.text;
+            QMessageBox box(r.icon, r.title, r.text, QMessageBox::Ok);
+            box.show();
+            QTest::qWait(50);
+            EXPECT_TRUE(support::saveScreenshot(box, QStringLiteral("shell"), QStringLiteral("settings_unwritten_") + tag));
+            return QMessageBox::Ok;
+        };
+        CCore core;
+        CMainApp app(core, testEnv(folder, "unwritten"));
+        ASSERT_EQ(app.InitInstance(), 1);
+        texts.clear();
+        const QString usr = dir.filePath("usr.ini");
+        QFile::remove(usr);
+        ASSERT_TRUE(QDir().mkdir(usr));
+        const QString expected = platform::langString(63401).arg(usr);
+        ASSERT_FALSE(expected.startsWith(u'%')) << tag;
+        app.ExitInstance();
+        ASSERT_EQ(texts.size(), 1) << tag;
+        EXPECT_EQ(texts[0], expected) << tag;
     }
 }
 

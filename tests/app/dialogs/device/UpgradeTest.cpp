@@ -11,6 +11,9 @@
 #include "support/ModalScript.h"
 #include "support/SimController.h"
 #include "support/SimControllerUpgrade.h"
+#include "platform/LangPack.h"
+#include "platform/Languages.h"
+#include "support/Screenshots.h"
 #include "support/SeamScope.h"
 
 #include <QApplication>
@@ -278,6 +281,11 @@ TEST_F(HwUpgradeDialog, TheFirmwareFileWindowSpeaksThePacksLanguage)
     RightsScope rights(RIGHT_DEVICE_SETTINGS | RIGHT_UPGRADE);
     for (const char* pack : devicetest::kPacks) {
         ASSERT_TRUE(devicetest::loadPack(pack));
+        // Qt's own words in the same language, as the program sets them.
+        const QString tag = devicetest::packTag(pack);
+        platform::installQtTranslations(unsigned(tag == u"cn"   ? platform::kLangSimplifiedChinese
+                                                 : tag == u"tw" ? platform::kLangTraditionalChinese
+                                                                : platform::kLangEnglish));
         QString title;
         QStringList filters;
         // The task window that stays open is closed; the file window is looked at and cancelled.
@@ -286,7 +294,9 @@ TEST_F(HwUpgradeDialog, TheFirmwareFileWindowSpeaksThePacksLanguage)
             if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 title = files->windowTitle();
                 filters = files->nameFilters();
-                devicetest::saveShot(*files, "firmware_file_" + devicetest::packTag(pack));
+                // As the program sizes it, not shrunk to its hint.
+                QTest::qWait(50);
+                EXPECT_TRUE(support::saveScreenshot(*files, QStringLiteral("dialogs"), "firmware_file_" + tag));
                 QTest::keyClick(files, Qt::Key_Escape);
                 return;
             }
@@ -311,5 +321,6 @@ TEST_F(HwUpgradeDialog, TheFirmwareFileWindowSpeaksThePacksLanguage)
         EXPECT_TRUE(filters[0].endsWith("(*.dat)")) << pack;
         EXPECT_TRUE(filters[1].endsWith("(*)")) << pack;
     }
+    platform::installQtTranslations(unsigned(platform::kLangEnglish));
     SetFirmwareFolder(QString());
 }

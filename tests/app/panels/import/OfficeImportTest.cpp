@@ -253,8 +253,8 @@ TEST(OfficeImport, AMissingOfficeProgramGivesEachMessage)
         const char16_t* word;
         const char16_t* excel;
     } packs[] = {{"EN", u"Can not start word sever!", u"can not start excel sever!"},
-                 {"CN", u"无法启动 Word 服务！", u"无法启动 Excel 服务！"},
-                 {"TW", u"無法啟動 Word 服務！", u"無法啟動 Excel 服務！"}};
+                 {"CN", u"无法启动文字处理服务！", u"无法启动电子表格服务！"},
+                 {"TW", u"無法啟動文書處理服務！", u"無法啟動試算表服務！"}};
     for (const auto& p : packs) {
         SCOPED_TRACE(p.pack);
         ASSERT_TRUE(paneltest::loadPack(p.pack));
