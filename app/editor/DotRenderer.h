@@ -17,6 +17,7 @@ struct DotGeometry {
     int gapTop = 1;
     int gapRight = 0;
     int gapBottom = 0;
+    bool operator==(const DotGeometry&) const = default;
 };
 
 // Dot sizes run from 1 to 3; the gaps follow the dot width alone.

@@ -59,6 +59,28 @@ bool CLed::rebuildDisplay()
     return true;
 }
 
+CLed::Pictures CLed::releasePictures()
+{
+    Pictures p{std::exchange(m_content, QImage()), std::exchange(m_display, QImage()), m_geometry, m_thresholds};
+    m_content = QImage(1, 1, QImage::Format_RGB32);
+    m_content.fill(0xFF000000u);
+    return p;
+}
+
+bool CLed::resizeWith(Pictures& kept)
+{
+    if (!m_retained || kept.content.isNull() || kept.geometry != m_geometry || kept.thresholds != m_thresholds
+        || kept.display.size() != displaySize(kept.content.size(), m_geometry))
+        return false;
+    // Already in memory: blacked out in place, no new pages to fault in.
+    m_content = std::exchange(kept.content, QImage());
+    m_display = std::exchange(kept.display, QImage());
+    m_content.fill(0xFF000000u);
+    m_display.fill(0xFF000000u);
+    renderDots(m_content, m_display, m_content.rect(), 0, m_geometry, m_thresholds);
+    return true;
+}
+
 QImage CLed::display() const
 {
     if (m_retained)

@@ -51,6 +51,15 @@ public:
     // The whole display picture (rendered for the asking unless retained).
     QImage display() const;
 
+    // A canvas's pictures handed on whole, for a canvas of the same size
+    // made later (a window opened again) to start from instead of making
+    // new ones.
+    struct Pictures {
+        QImage content, display;
+        DotGeometry geometry;
+        Thresholds thresholds;
+    };
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     // Keeps a rendered display picture that changes only when a render is
@@ -58,6 +67,12 @@ protected:
     void setRetainedDisplay(bool retained);
     // Re-creates the retained display picture for the content and dot size and renders it all.
     bool rebuildDisplay();
+    // Hands the pictures on (see Pictures); the canvas keeps one LED.
+    Pictures releasePictures();
+    // Resize to the kept pictures' size with them, blacked out and
+    // rendered, when they fit the dot size and thresholds; false (nothing
+    // taken) otherwise.
+    bool resizeWith(Pictures& kept);
     QImage m_content;
 
 private:

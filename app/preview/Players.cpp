@@ -469,7 +469,11 @@ void CPlayProgram::BeginItem()
     const QRect client = nodeClientRect(m_core, m_node);
     if (!m_hasMovingBorder && rect != client && !rect.isEmpty()) {
         std::lock_guard lock(m_canvas->mutex());
-        m_core.Paint(m_node);
+        // A section's border is drawn afresh (a small picture); a scene's is
+        // the screen's size and is taken as the editor painted it, carried
+        // by the copy, made here only when it never was.
+        if (m_node->Level == LEVEL_SECTION)
+            m_core.Paint(m_node);
         const QRegion ring = QRegion(rect).subtracted(QRegion(client));
         const QPoint origin = m_node->Level == LEVEL_SCENE ? QPoint(0, 0) : rect.topLeft();
         copyThrough(m_canvas->backBuffer(), GetNodePicture(m_node), origin, ring);
@@ -566,7 +570,11 @@ void CPlayProgram::BeginEntryPhase()
     m_stay = plan.stay;
     m_exitPending = plan.exitPending;
     m_effectState = EffectState{};
-    if (m_canvas && (m_entryCode == 0 || isLiveScrollCode(m_entryCode))) {
+    // Content that shows the time is drawn as of now; every other item
+    // shows the picture the editor painted, carried by the copy (taken above).
+    const std::uint16_t kind = m_item->Item.TypeCode;
+    const bool showsTime = kind == IT_CLOCKSIMUL || kind == IT_CLOCKDIGIT || kind == IT_COUNT || kind == IT_COUNT2;
+    if (m_canvas && ((m_entryCode == 0 && showsTime) || isLiveScrollCode(m_entryCode))) {
         std::lock_guard lock(m_canvas->mutex());
         m_core.Paint(m_item);
         m_page = GetNodePicture(m_item);
@@ -683,8 +691,9 @@ void CPlayProgram::DrawSceneBackground()
     QRegion region = QRegion(area).subtracted(m_holes);
     region = region.subtracted(sectionsOf(m_core, scene));
     std::lock_guard lock(m_canvas->mutex());
-    m_core.Paint(scene);
-    // The scene's picture is the size of the screen, in screen coordinates.
+    // The scene's picture is the size of the screen, in screen coordinates:
+    // the one the editor painted, carried by the copy, not made again (it
+    // changes with nothing the preview plays); made only when it never was.
     copyThrough(m_canvas->backBuffer(), GetNodePicture(scene), QPoint(0, 0), region);
     m_canvas->updateRect(nodeRect(m_core, scene), 0);
 }

@@ -57,11 +57,25 @@ CPreviewLed::CPreviewLed(CCore& core, PlayHost& host, RandomSource& random, QWid
     connect(&m_hover, &QTimer::timeout, this, &CPreviewLed::hovered);
 }
 
+namespace {
+// The last preview canvas's pictures, for the next preview of a screen of
+// the same size: a large screen's are tens of megabytes, made and filled
+// afresh on every opening otherwise. Interface thread only.
+editor::CLed::Pictures& keptPictures()
+{
+    static editor::CLed::Pictures kept;
+    return kept;
+}
+} // namespace
+
 CPreviewLed::~CPreviewLed()
 {
     m_windowGone = true;
     m_control.Stop();
     setRepaintRequest({});
+    // The players are gone: nothing draws into them any more.
+    std::lock_guard lock(mutex());
+    keptPictures() = releasePictures();
 }
 
 bool CPreviewLed::StartFrom(tagItemData* node)
@@ -85,6 +99,11 @@ void CPreviewLed::SetDot(int dot)
 void CPreviewLed::ResizeContent(int w, int h)
 {
     std::lock_guard lock(mutex());
+    editor::CLed::Pictures& kept = keptPictures();
+    if (contentSize() != QSize(w, h) && kept.content.size() == QSize(w, h) && resizeWith(kept)) {
+        update();
+        return;
+    }
     Resize(w, h, true);
 }
 
@@ -226,6 +245,37 @@ std::unique_ptr<CScreenCopy> copyOfScreen(tagItemData* node)
     auto copy = std::make_unique<CScreenCopy>(CCore::GetCurRoot(node));
     return copy->ok() ? std::move(copy) : nullptr;
 }
+
+// The scene a preview of the node starts with (never the global scene).
+tagItemData* startScene(tagItemData* node)
+{
+    tagItemData* scene = node ? CCore::GetCurScene(node) : nullptr;
+    return scene && CCore::IsGlobalScene(scene) == 1 ? scene->NextSibling : scene;
+}
+
+int siblingIndex(const tagItemData* n)
+{
+    int i = 0;
+    for (const tagItemData* p = n ? n->PrevSibling : nullptr; p; p = p->PrevSibling)
+        ++i;
+    return i;
+}
+
+// The picture of the scene the last preview started with, as its player
+// painted it: the next preview of the same screen, unchanged, starts from
+// it. A large screen's scene picture is past what the editor keeps, and
+// would be made afresh for every opening. Interface thread only.
+struct KeptScene {
+    std::uintptr_t origin = 0;
+    std::uint64_t revision = 0;
+    int index = -1;
+    QImage picture;
+};
+KeptScene& keptScene()
+{
+    static KeptScene kept;
+    return kept;
+}
 } // namespace
 
 CPreView::CPreView(CCore& core, tagItemData* node, QWidget* parent)
@@ -249,12 +299,21 @@ CPreView::CPreView(CCore& core, tagItemData* node, PlayHost& host, RandomSource&
     });
     connect(m_led, &CPreviewLed::left, this, &CPreView::maybeHideBar);
     connect(m_bar, &CPreViewBar::left, this, &CPreView::maybeHideBar);
+    if (tagItemData* scene = startScene(m_node)) {
+        const KeptScene& kept = keptScene();
+        if (kept.origin == m_copy->origin() && kept.revision == m_copy->revision() && kept.index == siblingIndex(scene)
+            && !kept.picture.isNull())
+            SetNodePicture(scene, kept.picture);
+    }
     init();
 }
 
 CPreView::~CPreView()
 {
     stopPlaying();
+    // Painted by its player, which has stopped.
+    if (tagItemData* scene = startScene(m_node); scene && m_started)
+        keptScene() = KeptScene{m_copy->origin(), m_copy->revision(), siblingIndex(scene), GetNodePicture(scene)};
     // The players hold nodes of the copy: they go before it does.
     delete m_led;
     m_led = nullptr;

@@ -289,6 +289,12 @@ public:
     // Drops what the core keeps of the screen's compiles for later sends, so
     // a bulk send gives its memory back as each screen's send ends.
     static void ForgetCompiled(const tagItemData* screen);
+    // Compiles a screen (a copy its holder owns, on any thread) in the given
+    // colour order and keeps what it made for the next send of the screen it
+    // stands for, sending nothing: a bulk send readies the next screen while
+    // the link waits on the controller. A pending cancel stops it and is
+    // left for the transfer to see.
+    static void CompileAhead(tagItemData* screen, bool swapRedGreen);
     // ---- end of core/render block ----
 
 protected:

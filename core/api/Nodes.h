@@ -250,6 +250,7 @@ private:
     std::uint8_t m_state = 0;        // sorvane::model::PictureState
     bool m_asNew = false;            // shows what a new item of its kind shows
     bool m_listed = false;
+    bool m_painting = false;         // its picture is out being painted
 };
 
 struct tagItemData {

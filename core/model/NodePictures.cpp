@@ -3,6 +3,7 @@
 #include "core/api/TypeRecords.h"
 #include "core/model/CoreAccess.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -17,6 +18,8 @@ namespace {
 // Recursive: a painter sizes the picture it draws (CreateNodeBitmap) while
 // the lock is held for it.
 std::recursive_mutex g_lock;
+// A node's painter is done (its picture is back in the slot).
+std::condition_variable_any g_painted;
 tagItemData* g_oldest = nullptr;
 tagItemData* g_newest = nullptr;
 std::int64_t g_bytes = 0;
@@ -86,8 +89,8 @@ int NodePictures::paint(tagItemData* node, PaintHook hook)
 {
     // Declared first, so the pictures let go are freed after the lock.
     std::vector<QImage> released;
-    const std::lock_guard lock(g_lock);
-    return paintLocked(node, hook ? hook : g_paintHook, false, released);
+    Lock lock(g_lock);
+    return paintOutside(node, hook ? hook : g_paintHook, false, lock, released);
 }
 
 QImage NodePictures::read(tagItemData* node)
@@ -95,10 +98,11 @@ QImage NodePictures::read(tagItemData* node)
     if (!node)
         return {};
     std::vector<QImage> released;
-    const std::lock_guard lock(g_lock);
+    Lock lock(g_lock);
+    waitForPainter(node, lock);
     const auto state = PictureState(node->Preview.m_state);
     if (state == PictureState::Stale || state == PictureState::Dropped)
-        paintLocked(node, g_paintHook, true, released);
+        paintOutside(node, g_paintHook, true, lock, released);
     touch(node);
     return node->Preview.m_image;
 }
@@ -108,9 +112,15 @@ void NodePictures::measure(tagItemData* node)
     if (!node)
         return;
     std::vector<QImage> released;
-    const std::lock_guard lock(g_lock);
+    Lock lock(g_lock);
+    waitForPainter(node, lock);
     if (PictureState(node->Preview.m_state) == PictureState::Stale)
-        paintLocked(node, g_paintHook, true, released);
+        paintOutside(node, g_paintHook, true, lock, released);
+}
+
+void NodePictures::waitForPainter(const tagItemData* node, Lock& lock)
+{
+    g_painted.wait(lock, [node] { return !node->Preview.m_painting; });
 }
 
 void NodePictures::give(tagItemData* node, QImage picture)
@@ -139,7 +149,8 @@ void NodePictures::carry(const tagItemData* from, tagItemData* to)
     if (!from || !to)
         return;
     QImage old;
-    const std::lock_guard lock(g_lock);
+    Lock lock(g_lock);
+    waitForPainter(from, lock);
     const NodePictureSlot& f = from->Preview;
     NodePictureSlot& s = to->Preview;
     old = std::exchange(s.m_image, f.m_image);
@@ -231,19 +242,41 @@ int paintInto(Painting& p, PaintHook hook, PictureState state, QSize dropped, bo
 
 } // namespace
 
-int NodePictures::paintLocked(tagItemData* node, PaintHook hook, bool onRead, std::vector<QImage>& released)
+int NodePictures::paintOutside(tagItemData* node, PaintHook hook, bool onRead, Lock& lock,
+                               std::vector<QImage>& released)
 {
     if (!node)
         return 0;
+    // One painter a node: a second waits and, asked only for a picture,
+    // takes what the first painted.
+    waitForPainter(node, lock);
+    NodePictureSlot& s = node->Preview;
+    const auto before = PictureState(s.m_state);
+    if (onRead && before != PictureState::Stale && before != PictureState::Dropped)
+        return 0;
     if (g_paintObserver)
         g_paintObserver(node);
-    NodePictureSlot& s = node->Preview;
     const bool asNew = onRead && s.m_asNew;
     Painting p{node, recordOf(node), std::exchange(s.m_image, QImage()), PaintedValuesOf(node)};
     // A new item's picture is made from nothing each time, as the load made it.
     if (asNew)
         released.push_back(std::exchange(p.picture, QImage()));
-    const int result = paintInto(p, hook, PictureState(s.m_state), s.m_droppedSize, asNew);
+    const QSize dropped = s.m_droppedSize;
+    s.m_painting = true;
+    int result = 0;
+    lock.unlock();
+    try {
+        result = paintInto(p, hook, before, dropped, asNew);
+    } catch (...) {
+        lock.lock();
+        s.m_image = std::move(p.picture);
+        s.m_painting = false;
+        account(node);
+        g_painted.notify_all();
+        throw;
+    }
+    lock.lock();
+    s.m_painting = false;
     s.m_image = std::move(p.picture);
     // A painter that drew nothing set nothing.
     if (result || asNew)
@@ -255,6 +288,7 @@ int NodePictures::paintLocked(tagItemData* node, PaintHook hook, bool onRead, st
     account(node);
     touch(node);
     evict(node, released);
+    g_painted.notify_all();
     return result;
 }
 
@@ -268,7 +302,8 @@ Painting NodePictures::look(const tagItemData* node, bool withPicture)
     bool asNew;
     PaintHook hook;
     {
-        const std::lock_guard lock(g_lock);
+        Lock lock(g_lock);
+        waitForPainter(node, lock);
         const NodePictureSlot& s = node->Preview;
         state = PictureState(s.m_state);
         dropped = s.m_droppedSize;
@@ -333,7 +368,8 @@ void NodePictures::evict(const tagItemData* keep, std::vector<QImage>& released)
 {
     for (tagItemData* n = g_oldest; n && g_bytes > g_budget;) {
         tagItemData* next = n->Preview.m_newer;
-        if (n != keep) {
+        // One being painted is put back by its painter.
+        if (n != keep && !n->Preview.m_painting) {
             NodePictureSlot& s = n->Preview;
             if (PictureState(s.m_state) == PictureState::Current) {
                 s.m_state = std::uint8_t(PictureState::Dropped);

@@ -4,8 +4,10 @@
 // one budget, the least recently read dropped first and made again when
 // read. One lock guards every slot and what painting sets on a node, so the
 // interface thread, the preview's players and a job's worker may ask for
-// the same node at once; a node is painted under it. The tree itself has no
-// lock.
+// the same node at once. A node is painted outside it: the lock is held
+// only to take its picture out and to put the painted one back, and one
+// who wants a node being painted waits for that node alone. The tree
+// itself has no lock.
 #include "core/api/Nodes.h"
 #include "core/model/ItemData.h"
 
@@ -72,7 +74,12 @@ public:
     [[nodiscard]] static std::unique_lock<std::recursive_mutex> hold();
 
 private:
-    static int paintLocked(tagItemData* node, PaintHook hook, bool onRead, std::vector<QImage>& released);
+    using Lock = std::unique_lock<std::recursive_mutex>;
+    // Paints the node with its picture taken out of the lock `lock` holds
+    // (held again on return); `onRead`: only when still not current.
+    static int paintOutside(tagItemData* node, PaintHook hook, bool onRead, Lock& lock, std::vector<QImage>& released);
+    // Waits while another thread paints the node.
+    static void waitForPainter(const tagItemData* node, Lock& lock);
     static void account(tagItemData* node);
     static void unlist(tagItemData* node);
     static void touch(tagItemData* node);

@@ -947,8 +947,17 @@ struct KeptEntry {
     PaintedValues values;
     std::uint64_t planned = 0;
     SharedBytes pages, header;   // header for items only
-    std::uintptr_t owner = 0;    // the screen that used it last
-    std::uint64_t round = 0;     // and its compile
+    // The screens that hold it (a part the same in several screens is
+    // theirs together, so forgetting one screen leaves it to the others).
+    std::vector<std::uintptr_t> owners;
+    std::uint64_t round = 0;     // the compile that used it last
+    bool ownedBy(std::uintptr_t id) const { return std::find(owners.begin(), owners.end(), id) != owners.end(); }
+    // Takes the screen off its owners: true when none is left.
+    bool disown(std::uintptr_t id)
+    {
+        owners.erase(std::remove(owners.begin(), owners.end(), id), owners.end());
+        return owners.empty();
+    }
     std::size_t bytes() const { return key.size() + (pages ? pages->size() : 0) + (header ? header->size() : 0); }
 };
 
@@ -1137,12 +1146,13 @@ void keepParts(Kept& k, const Result& r, std::uintptr_t owner, std::list<KeptEnt
             }
             k.held += k.parts.front().bytes();
         }
-        k.parts.front().owner = owner;
+        if (!k.parts.front().ownedBy(owner))
+            k.parts.front().owners.push_back(owner);
         k.parts.front().round = round;
     }
     for (auto it = k.parts.begin(); it != k.parts.end();) {
         const auto next = std::next(it);
-        if (it->owner == owner && it->round != round)
+        if (it->round != round && it->ownedBy(owner) && it->disown(owner))
             k.drop(it, dropped);
         it = next;
     }
@@ -1633,6 +1643,18 @@ void CCore::ForgetCompiled(const tagItemData* screen)
         CContentCompiler::ForgetCompiled(screen);
 }
 
+void CCore::CompileAhead(tagItemData* screen, bool swapRedGreen)
+{
+    if (!screen || screen->Level != LEVEL_ROOT || cancelled())
+        return;
+    try {
+        CContentCompiler::Compile(screen, swapRedGreen);
+    } catch (...) {
+        // Out of memory: the send compiles it itself.
+    }
+    CContentCompiler::FreeBuffers(screen);
+}
+
 void CContentCompiler::FreeBuffers(tagItemData* node)
 {
     if (const tagItemData* screen = GetScreenOf(node))
@@ -1653,7 +1675,7 @@ void CContentCompiler::ForgetCompiled(const tagItemData* screen)
         const auto id = reinterpret_cast<std::uintptr_t>(screen);
         for (auto it = k.parts.begin(); it != k.parts.end();) {
             const auto next = std::next(it);
-            if (!screen || it->owner == id)
+            if (!screen || (it->ownedBy(id) && it->disown(id)))
                 k.drop(it, gone);
             it = next;
         }

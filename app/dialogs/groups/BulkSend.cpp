@@ -2,9 +2,12 @@
 
 #include "app/dialogs/groups/GroupInfo.h"
 #include "core/api/Core.h"
+#include "core/api/ScreenCopy.h"
 #include "platform/LangPack.h"
 
 #include <QStringList>
+#include <memory>
+#include <thread>
 
 namespace dialogs {
 namespace {
@@ -25,6 +28,34 @@ void note(BulkResult& r, tagItemData* screen, BulkOutcome outcome)
     case BulkOutcome::NotRun: r.ending = true; break;
     }
 }
+
+// The next screen's compile, made on a thread of its own while the link
+// waits on the controller for the screen being sent (its pauses between
+// blocks): that screen's send then takes what it kept instead of drawing
+// it again. The copy is taken here, on the interface thread.
+class CompileAhead {
+public:
+    ~CompileAhead() { wait(); }
+    void start(tagItemData* screen, const LinkSettings& link)
+    {
+        wait();
+        m_copy = std::make_unique<CScreenCopy>(screen);
+        if (!m_copy->ok())
+            return;
+        m_thread = std::thread(
+            [copy = m_copy->screen(), swap = link.SwapRedGreen != 0] { CCore::CompileAhead(copy, swap); });
+    }
+    void wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        m_copy.reset();
+    }
+
+private:
+    std::unique_ptr<CScreenCopy> m_copy;
+    std::thread m_thread;
+};
 
 QString names(const QList<tagItemData*>& screens)
 {
@@ -53,7 +84,7 @@ QString BulkSummary(const BulkResult& r)
 QString BulkStatusLine(const BulkResult& r)
 {
     const qsizetype all = r.sentTo.size() + r.failed.size() + r.cancelled.size();
-    if (all == 0)
+    if (all == 0 || platform::langString(kStrCounts).isEmpty())
         return {};
     if (r.failed.isEmpty() && r.cancelled.isEmpty())
         return platform::langString(kStrAllSent).arg(all);
@@ -65,14 +96,23 @@ BulkResult RunBulkSend(CCore& core, const QList<tagItemData*>& screens, const QL
 {
     BulkResult r;
     if (mode == 0) {
+        CompileAhead ahead;
         for (int i = 0; i < screens.size(); ++i) {
             if (!ticked.contains(i))
                 continue;
+            ahead.wait();
+            for (int j = i + 1; j < screens.size(); ++j)
+                if (ticked.contains(j)) {
+                    ahead.start(screens[j], core.GetSendLink(screens[j]));
+                    break;
+                }
             note(r, screens[i], transfer(screens[i], core.GetSendLink(screens[i])));
             // Each screen's compile goes with its send: twenty screens
             // kept would hold the memory the bulk send took.
             CCore::ForgetCompiled(screens[i]);
             r.sent = true;
+            if (r.ending)
+                break;   // no later transfer would run
         }
         return r;
     }

@@ -4,6 +4,8 @@
 
 #include "app/controls/IconButton.h"
 #include "app/preview/PreView.h"
+#include "core/model/CoreAccess.h"
+#include "core/model/NodePictures.h"
 #include "platform/LangPack.h"
 #include "support/Screenshots.h"
 #include "support/Widgets.h"
@@ -73,6 +75,54 @@ TEST(PreviewWindow, ClientFollowsTheDisplayAtDotThree)
     EXPECT_FALSE(dialog.Bar().Button(IDC_PREVIEW_PLAY)->isEnabled());
     EXPECT_TRUE(dialog.Bar().Button(IDC_PREVIEW_PAUSE)->isEnabled());
     dialog.close();
+}
+
+namespace {
+std::vector<int> g_paintedLevels;
+void notePaint(const tagItemData* node) { g_paintedLevels.push_back(int(node->Level)); }
+} // namespace
+
+// A preview starts from what the editor painted: an item shown at once is
+// not painted again, and the start scene's picture, past what the editor
+// keeps, is painted by the first preview and kept for the next one of the
+// unchanged screen, which shows the same.
+TEST(PreviewWindow, ASecondPreviewPaintsNeitherTheStartSceneNorAShownItemAgain)
+{
+    PlayFixture f;
+    tagItemData* a = f.scene(-1);
+    tagItemData* text = f.item(f.section(a, QRect(0, 0, 64, 32)), {.in = 0, .stay = 100000}, IT_SINGLELINE);
+    ASSERT_TRUE(support::TreeBuilder::setRecordText(text, QStringLiteral("kept")));
+    GetNodePicture(text);
+    ASSERT_EQ(sorvane::model::NodePictures::stateOf(text), sorvane::model::PictureState::Current);
+    // The scene's picture was dropped, as a large screen's is.
+    const std::int64_t budget = sorvane::model::NodePictures::setBudget(0);
+    sorvane::model::NodePictures::setBudget(budget);
+    GetNodePicture(text);
+    const auto run = [&] {
+        VirtualClock clock;
+        RandomSource random(3);
+        g_paintedLevels.clear();
+        const auto previous = sorvane::model::SetPaintObserver(notePaint);
+        QImage shown;
+        {
+            CPreView dialog(f.core, a, clock, random);
+            dialog.show();
+            clock.runUntil(50);
+            shown = dialog.Canvas().DisplayCopy();
+        }
+        sorvane::model::SetPaintObserver(previous);
+        return shown;
+    };
+    const QImage first = run();
+    EXPECT_EQ(std::count(g_paintedLevels.begin(), g_paintedLevels.end(), int(LEVEL_SCENE)), 1);
+    EXPECT_EQ(std::count(g_paintedLevels.begin(), g_paintedLevels.end(), int(LEVEL_PROGRAM)), 0);
+    const QImage second = run();
+    EXPECT_TRUE(g_paintedLevels.empty()) << g_paintedLevels.size();
+    EXPECT_EQ(second, first);
+    // A change to the screen: its scene is painted afresh.
+    CCore::NoteWritten(a);
+    run();
+    EXPECT_EQ(std::count(g_paintedLevels.begin(), g_paintedLevels.end(), int(LEVEL_SCENE)), 1);
 }
 
 TEST(PreviewWindow, LedsShowTheScreensWorkMode)

@@ -591,63 +591,68 @@ TEST(SendRoad, TheEndOfABulkSendNamesTheScreensThatFailedAndWereCancelled)
         sim::SimController none;
         deadPort = sim::TcpPeer(none).port();
     }
-    FrameHarness h;
-    h.frame->show();
-    tagItemData* start = h.core.GetScreen(0);
-    const auto open = [&](const QString& name, int w, int hgt, std::uint16_t port) -> tagItemData* {
-        support::SeamScope seams;
-        h.list()->SelectNode(nullptr);
-        seams.nextFileName(h.writeProgramList(name, w, hgt));
-        QTest::mouseClick(support::findByControlId<QToolButton>(h.frame->MainToolBar(), ID_OPEN_FILE), Qt::LeftButton);
-        for (tagItemData* s = h.core.GetScreen(0); s; s = s->NextSibling)
-            if (QString::fromUtf16(s->Name) == name) {
-                frametest::bindTcp(s, port);
-                return s;
-            }
-        return nullptr;
-    };
-    ASSERT_NE(open(QStringLiteral("Third"), 512, 256, slowPeer.port()), nullptr);
-    ASSERT_NE(open(QStringLiteral("Second"), 64, 32, deadPort), nullptr);
-    ASSERT_NE(open(QStringLiteral("First"), 64, 32, goodPeer.port()), nullptr);
-    static_cast<CEditorScreenPanel*>(h.list())->View()->RemoveScreen(start);
-    ASSERT_EQ(QString::fromUtf16(h.core.GetScreen(0)->Name), QStringLiteral("First"));
+    for (const char* pack : {"UI_EN.rcc", "UI_CN.rcc", "UI_TW.rcc"}) {
+        good.clearRecords();
+        FrameHarness h(pack);
+        h.frame->show();
+        tagItemData* start = h.core.GetScreen(0);
+        const auto open = [&](const QString& name, int w, int hgt, std::uint16_t port) -> tagItemData* {
+            support::SeamScope seams;
+            h.list()->SelectNode(nullptr);
+            seams.nextFileName(h.writeProgramList(name, w, hgt));
+            QTest::mouseClick(support::findByControlId<QToolButton>(h.frame->MainToolBar(), ID_OPEN_FILE), Qt::LeftButton);
+            for (tagItemData* s = h.core.GetScreen(0); s; s = s->NextSibling)
+                if (QString::fromUtf16(s->Name) == name) {
+                    frametest::bindTcp(s, port);
+                    return s;
+                }
+            return nullptr;
+        };
+        ASSERT_NE(open(QStringLiteral("Third"), 512, 256, slowPeer.port()), nullptr);
+        ASSERT_NE(open(QStringLiteral("Second"), 64, 32, deadPort), nullptr);
+        ASSERT_NE(open(QStringLiteral("First"), 64, 32, goodPeer.port()), nullptr);
+        static_cast<CEditorScreenPanel*>(h.list())->View()->RemoveScreen(start);
+        ASSERT_EQ(QString::fromUtf16(h.core.GetScreen(0)->Name), QStringLiteral("First"));
 
-    QString failedText;
-    bool cancelled = false;
-    // The operator at each task dialog: Close on the failure, the cancel
-    // link on the slow one as soon as it is offered.
-    QTimer operatorHand;
-    operatorHand.start(10);
-    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
-        CTaskDlg* live = CTaskDlg::LiveTaskDialog();
-        if (!live || !live->isVisible())
-            return;
-        CTaskDlg& d = *live;
-        if (d.windowTitle().contains(QStringLiteral("Third")) && !cancelled && TaskWatch::cancel(d)->isVisible()) {
-            cancelled = true;
-            QTest::mouseClick(TaskWatch::cancel(d), Qt::LeftButton);
-        } else if (d.windowTitle().contains(QStringLiteral("Second")) && !d.IsBusy()
-                   && TaskWatch::close(d)->isVisible()) {
-            failedText = TaskWatch::status(d)->text();
-            QTest::mouseClick(TaskWatch::close(d), Qt::LeftButton);
-        }
-    });
-    support::ModalScript script(20000);
-    expectBulkSend(script, true);
-    script.allow(QStringLiteral("dialogs::CTaskDlg"));
-    QString summary;
-    script.expect(QStringLiteral("QMessageBox"), [&](QWidget* box) {
-        summary = static_cast<QMessageBox*>(box)->text();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    h.frame->OnCommand(shell::ID_BULK_SEND);
-    EXPECT_EQ(script.pending(), 0) << script.seen().join(u' ').toStdString();
-    EXPECT_TRUE(cancelled);
-    EXPECT_FALSE(failedText.isEmpty());
-    EXPECT_EQ(good.blocks().size(), 4u);
-    const QStringList lines = summary.split(u'\n');
-    EXPECT_EQ(lines, (QStringList{S(63443), S(63440).arg("First"), S(63441).arg("Second"), S(63442).arg("Third")}))
-        << summary.toStdString();
-    EXPECT_NE(h.frame->Status().Text(1), S(44000));
-    EXPECT_EQ(h.frame->Status().Text(2), S(63444).arg(1).arg(1).arg(1));
+        QString failedText;
+        bool cancelled = false;
+        // The operator at each task dialog: Close on the failure, the cancel
+        // link on the slow one as soon as it is offered.
+        QTimer operatorHand;
+        operatorHand.start(10);
+        QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+            CTaskDlg* live = CTaskDlg::LiveTaskDialog();
+            if (!live || !live->isVisible())
+                return;
+            CTaskDlg& d = *live;
+            if (d.windowTitle().contains(QStringLiteral("Third")) && !cancelled && TaskWatch::cancel(d)->isVisible()) {
+                cancelled = true;
+                QTest::mouseClick(TaskWatch::cancel(d), Qt::LeftButton);
+            } else if (d.windowTitle().contains(QStringLiteral("Second")) && !d.IsBusy()
+                       && TaskWatch::close(d)->isVisible()) {
+                failedText = TaskWatch::status(d)->text();
+                QTest::mouseClick(TaskWatch::close(d), Qt::LeftButton);
+            }
+        });
+        support::ModalScript script(20000);
+        expectBulkSend(script, true);
+        script.allow(QStringLiteral("dialogs::CTaskDlg"));
+        QString summary;
+        script.expect(QStringLiteral("QMessageBox"), [&](QWidget* box) {
+            summary = static_cast<QMessageBox*>(box)->text();
+            EXPECT_TRUE(support::saveScreenshot(*box, QStringLiteral("shell"),
+                                                QStringLiteral("bulk_send_end_") + QString::fromLatin1(pack).mid(3, 2).toLower()));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        h.frame->OnCommand(shell::ID_BULK_SEND);
+        EXPECT_EQ(script.pending(), 0) << script.seen().join(u' ').toStdString();
+        EXPECT_TRUE(cancelled);
+        EXPECT_FALSE(failedText.isEmpty());
+        EXPECT_EQ(good.blocks().size(), 4u);
+        const QStringList lines = summary.split(u'\n');
+        EXPECT_EQ(lines, (QStringList{S(63443), S(63440).arg("First"), S(63441).arg("Second"), S(63442).arg("Third")}))
+            << summary.toStdString();
+        EXPECT_NE(h.frame->Status().Text(1), S(44000));
+        EXPECT_EQ(h.frame->Status().Text(2), S(63444).arg(1).arg(1).arg(1));
+    }
 }

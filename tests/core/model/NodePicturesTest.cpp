@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 #include <vector>
@@ -163,4 +164,61 @@ TEST(NodePictures, ThreadsAskingForTheSamePicturesAtOnceGetThemWholeAndPaintEach
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(wrong, 0);
+}
+
+namespace {
+
+// A painter that stays inside one node's paint until it is let go.
+std::atomic<bool> g_inside{false}, g_letGo{false};
+int heldPaint(Painting& p)
+{
+    g_inside = true;
+    while (!g_letGo)
+        std::this_thread::yield();
+    p.picture.fill(Qt::red);
+    return 1;
+}
+
+} // namespace
+
+// A node is painted outside the pictures' lock: while one thread is inside
+// a node's paint, another reads a different node's picture and paints a
+// third at once; one who asks for the node being painted waits for it and
+// gets what was painted, never its empty slot.
+TEST(NodePictures, APaintHoldsOnlyItsOwnNodeWhileItDraws)
+{
+    support::TreeBuilder tree;
+    std::vector<tagItemData*> texts;
+    buildTexts(tree, 1, 3, texts);
+    tagItemData* held = texts[0];
+    const QImage other = GetNodePicture(texts[1]).copy();
+    g_inside = false;
+    g_letGo = false;
+    std::thread painter([&] { PaintNodeWith(held, &heldPaint); });
+    while (!g_inside)
+        std::this_thread::yield();
+    QImage waitedFor;
+    std::thread reader([&] { waitedFor = GetNodePicture(held); });
+    // Done while the painter is still inside, or let go by the watchdog
+    // after a long while and the test fails: it never hangs.
+    std::atomic<bool> done{false}, watchdogLetGo{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 2000 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!done) {
+            watchdogLetGo = true;
+            g_letGo = true;
+        }
+    });
+    EXPECT_EQ(GetNodePicture(texts[1]), other);
+    EXPECT_EQ(PaintNode(texts[2]), 1);
+    EXPECT_FALSE(watchdogLetGo);
+    done = true;
+    g_letGo = true;
+    watchdog.join();
+    painter.join();
+    reader.join();
+    ASSERT_FALSE(waitedFor.isNull());
+    EXPECT_EQ(waitedFor.pixel(0, 0), QColor(Qt::red).rgb());
+    EXPECT_EQ(NodePictures::stateOf(held), PictureState::Current);
 }

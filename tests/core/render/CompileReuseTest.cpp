@@ -525,6 +525,13 @@ TEST(CompileReuseProperty, AnotherScreenOfTheSameContentTakesWhatWasKept)
     EXPECT_EQ(send(copy).blocks, first.blocks);
     EXPECT_EQ(again.since().taken, taken.taken + taken.drawn - 3);
     EXPECT_EQ(again.since().drawn, 3u);
+    // Kept by both, the one that used them last going away leaves them to
+    // the other: a bulk send's next screen, compiled ahead, still takes them.
+    send(v.screen);
+    CContentCompiler::ForgetCompiled(v.screen);
+    const Parts left;
+    EXPECT_EQ(send(copy).blocks, first.blocks);
+    EXPECT_EQ(left.since().taken, taken.taken + taken.drawn - 3);
     UnlinkNode(copy);
     DestroyNode(copy);
     const Parts gone;
