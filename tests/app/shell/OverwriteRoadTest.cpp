@@ -274,7 +274,8 @@ TEST_P(DamagedFileRoad, OpeningADamagedFileAndQuittingLeavesItAsItWas)
         for (const QString& file : {QStringLiteral("Zero.pl"), QStringLiteral("Flip.pl")}) {
             const QString path = folder + QStringLiteral("userdata/") + file;
             seams.nextFileName(path);
-            // The new screen is untouched: nothing to ask about saving it.
+            // The new screen was never saved: keep its changes? No.
+            script.expect(QStringLiteral("QMessageBox"), [](QWidget* m) { clickButton(m, QMessageBox::No); });
             QString told;
             script.expect(QStringLiteral("QMessageBox"), [&](QWidget* m) {
                 told = qobject_cast<QMessageBox*>(m)->text();
@@ -589,6 +590,7 @@ TEST(OverwriteRoad, ClosingAScreenWhoseFileIsGoneAsksFirst)
     ASSERT_TRUE(QFile::remove(hallPath));
     ASSERT_TRUE(QDir().mkpath(hallPath));
 
+    // The question names the screen and says its file is gone.
     const auto close = [&](tagItemData* screen, QMessageBox::StandardButton answer) {
         support::ModalScript script;
         QString asked;
@@ -596,9 +598,11 @@ TEST(OverwriteRoad, ClosingAScreenWhoseFileIsGoneAsksFirst)
             asked = qobject_cast<QMessageBox*>(m)->text();
             clickButton(m, answer);
         });
+        const QString name = QString::fromUtf16(screen->Name);
+        const QString path = QDir::toNativeSeparators(screen == shop ? shopPath : hallPath);
         p.tree()->OnMenuCommand(32889, screen);
         EXPECT_EQ(script.pending(), 0);
-        EXPECT_EQ(asked, platform::langString(46001));
+        EXPECT_EQ(asked, platform::langString(63360).arg(name, path));
     };
     close(shop, QMessageBox::Cancel);
     EXPECT_EQ(p.screenNames(), (QStringList{QStringLiteral("Shop"), QStringLiteral("Hall")}));
@@ -781,7 +785,15 @@ TEST(OverwriteRoad, ASearchThatReplacesTheScreensWithSavingOffAsksBeforeDropping
         tagItemData* s = p.core.GetScreen(0);
         return s && QByteArray(s->Global.Host) == "127.0.0.2" && p.tree()->itemOf(s);
     }, 8000));
-    EXPECT_TRUE(p.quit());
+    EXPECT_EQ(p.core.GetScreen(1), nullptr);
+    {
+        // The found screen was never saved: asked about on quitting too.
+        support::ModalScript script;
+        script.expect(QStringLiteral("QMessageBox"),
+                      askedAbout(QString::fromUtf16(p.core.GetScreen(0)->Name), QMessageBox::No));
+        EXPECT_TRUE(p.quit());
+        EXPECT_EQ(script.pending(), 0);
+    }
     expectUnchanged(folder, files);
 }
 
