@@ -3,9 +3,16 @@
 #include "app/shell/AppHelpers.h"
 
 #include "core/api/Core.h"
+#include "core/api/ItemTypes.h"
+#include "core/api/Nodes.h"
+#include "core/api/SettingLimits.h"
+#include "platform/LangPack.h"
 #include "platform/ProfileIni.h"
 
+#include <QDir>
+
 #include <algorithm>
+#include <optional>
 
 namespace shell {
 
@@ -57,9 +64,91 @@ QString joinNumbers(const Range& values)
     return out;
 }
 
-bool validPort(int v)
+bool validPort(std::int64_t v)
 {
-    return v > 0 && v <= 0xFFFF;
+    return v >= 0 && DevicePortAllowed(unsigned(v));
+}
+
+constexpr unsigned kStrRefusedEntries = 63362;
+constexpr unsigned kStrRefusedScreenEntry = 63363;
+constexpr unsigned kStrRefusedEntry = 63364;
+constexpr unsigned kStrLeftOutEntry = 63365;
+
+// Collects what the file held that may not be taken.
+class Refusals {
+public:
+    Refusals(CCore& core, QList<RefusedEntry>* out) : m_core(core), m_out(out) {}
+    void add(const QString& key, int screen, const QString& written, const QString& taken)
+    {
+        if (m_out)
+            m_out->append(RefusedEntry{key, screen, written.trimmed(), taken});
+    }
+    // The link of a new screen: what a refused entry of a screen takes.
+    const tagGlobalInfo& screenDefaults()
+    {
+        if (!m_defaults) {
+            m_defaults.emplace();
+            if (tagItemData* header = m_core.CreateItemHeader()) {
+                if (tagItemData* s = m_core.AddItem(IT_SCREEN, nullptr, header, nullptr))
+                    *m_defaults = s->Global;
+                m_core.DeleteItem(header);
+            }
+        }
+        return *m_defaults;
+    }
+
+private:
+    CCore& m_core;
+    QList<RefusedEntry>* m_out;
+    std::optional<tagGlobalInfo> m_defaults;
+};
+
+// One of the core's flags: 0 or 1, else it keeps the value it has.
+int readCoreFlag(const ProfileFile& f, const QString& key, int current, Refusals& refusals)
+{
+    if (!f.contains(kConfig, key))
+        return current;
+    const int v = ProfileTextToInt(f.value(kConfig, key));
+    if (LinkFlagAllowed(v))
+        return v;
+    refusals.add(key, 0, f.value(kConfig, key), QString::number(current));
+    return current;
+}
+
+// A search list of ports: one that is no port is left out (in 16 bits it
+// would become another port).
+QList<unsigned short> readPortList(const ProfileFile& f, const QString& key, Refusals& refusals)
+{
+    QList<unsigned short> out;
+    for (const QString& entry : SplitProfileList(f.value(kConfig, key))) {
+        const int v = ProfileTextToInt(entry);
+        if (validPort(v))
+            out.append(static_cast<unsigned short>(v));
+        else
+            refusals.add(key, 0, entry, QString());
+    }
+    return out;
+}
+
+// An open-screen list whose entries must pass `allowed`; one that does not
+// takes a new screen's value, read by `fallback`.
+template <typename T>
+std::vector<T> readLinkList(const ProfileFile& f, const QString& key, bool (*allowed)(std::int64_t),
+                            T (*fallback)(const tagGlobalInfo&), Refusals& refusals)
+{
+    std::vector<T> out;
+    const QStringList entries = SplitProfileList(f.value(kCommInfo, key));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const int v = ProfileTextToInt(entries[i]);
+        if (allowed(v)) {
+            out.push_back(static_cast<T>(v));
+            continue;
+        }
+        const T taken = fallback(refusals.screenDefaults());
+        out.push_back(taken);
+        refusals.add(key, int(i) + 1, entries[i], QString::number(taken));
+    }
+    return out;
 }
 
 template <typename T>
@@ -80,16 +169,17 @@ QString joinCoreList(CUniqueArray<T>* list, int (*release)(CUniqueArray<T>*))
 
 } // namespace
 
-platform::FileRead LoadConfigIni(CCore& core, ShellSettings& s, const QString& path)
+platform::FileRead LoadConfigIni(CCore& core, ShellSettings& s, const QString& path, QList<RefusedEntry>* refused)
 {
     ProfileFile f;
     platform::FileRead read = platform::FileRead::Ok;
     if (!f.load(path, &read))
         return read;
-    core.EnableSerialPort(readInt(f, kConfig, QStringLiteral("SerialPortEnabled"), core.IsSerialPortEnabled()));
-    core.EnableLan(readInt(f, kConfig, QStringLiteral("LanEnabled"), core.IsLanEnabled()));
-    core.EnableWan(readInt(f, kConfig, QStringLiteral("WanEnabled"), core.IsWanEnabled()));
-    core.SetSingleScreen(readInt(f, kConfig, QStringLiteral("SingleScreen"), core.IsSingleScreen()));
+    Refusals refusals(core, refused);
+    core.EnableSerialPort(readCoreFlag(f, QStringLiteral("SerialPortEnabled"), core.IsSerialPortEnabled(), refusals));
+    core.EnableLan(readCoreFlag(f, QStringLiteral("LanEnabled"), core.IsLanEnabled(), refusals));
+    core.EnableWan(readCoreFlag(f, QStringLiteral("WanEnabled"), core.IsWanEnabled(), refusals));
+    core.SetSingleScreen(readCoreFlag(f, QStringLiteral("SingleScreen"), core.IsSingleScreen(), refusals));
 
     // Values are read whole, however long: a list never loses entries.
     if (f.contains(kConfig, QStringLiteral("ScreenScope"))) {
@@ -109,27 +199,28 @@ platform::FileRead LoadConfigIni(CCore& core, ShellSettings& s, const QString& p
                 core.DelPort((*held)[i]);
             CCore::ReleasePortList(held);
         }
-        // A number that is no port would become another port in 16 bits.
-        for (int v : readIntList(f, kConfig, QStringLiteral("RetrievePort")))
-            if (validPort(v))
-                core.AddPort(static_cast<unsigned short>(v));
+        for (unsigned short v : readPortList(f, QStringLiteral("RetrievePort"), refusals))
+            core.AddPort(v);
     }
-    for (int v : readIntList(f, kConfig, QStringLiteral("IgnorePort")))
-        if (validPort(v))
-            core.AddIgnorePort(static_cast<unsigned short>(v));
+    for (unsigned short v : readPortList(f, QStringLiteral("IgnorePort"), refusals))
+        core.AddIgnorePort(v);
 
     OpenScreenLists& l = s.screens;
     l = OpenScreenLists{};
     l.savePath = SplitProfileList(f.value(QStringLiteral("File"), QStringLiteral("SavePath")));
-    l.commMode = readTypedList<int>(f, QStringLiteral("Commmode"));
+    l.commMode = readLinkList<int>(f, QStringLiteral("Commmode"), &LinkModeAllowed,
+                                   [](const tagGlobalInfo& g) { return int(g.CommType); }, refusals);
     l.serialPort = readTypedList<int>(f, QStringLiteral("Serialport"));
     l.baudRate = readTypedList<int>(f, QStringLiteral("Baudrate"));
     l.adapter = readTypedList<int>(f, QStringLiteral("Adapter"));
     l.mac = SplitProfileList(f.value(kCommInfo, QStringLiteral("Mac")));
-    l.dhcpEnable = readTypedList<std::uint8_t>(f, QStringLiteral("DhcpEnable"));
-    l.useDomain = readTypedList<std::uint8_t>(f, QStringLiteral("Usedomain"));
+    l.dhcpEnable = readLinkList<std::uint8_t>(f, QStringLiteral("DhcpEnable"), &LinkFlagAllowed,
+                                              [](const tagGlobalInfo& g) { return g.DhcpFlag; }, refusals);
+    l.useDomain = readLinkList<std::uint8_t>(f, QStringLiteral("Usedomain"), &LinkFlagAllowed,
+                                             [](const tagGlobalInfo& g) { return g.HostKind; }, refusals);
     l.addr = SplitProfileList(f.value(kCommInfo, QStringLiteral("Addr")));
-    l.port = readTypedList<std::uint16_t>(f, QStringLiteral("Port"));
+    l.port = readLinkList<std::uint16_t>(f, QStringLiteral("Port"), &validPort,
+                                         [](const tagGlobalInfo& g) { return g.HostPort; }, refusals);
 
     s.closeByTray = readFlag(f, kConfig, QStringLiteral("CloseByTray"), 0);
     s.language = readInt(f, kConfig, QStringLiteral("Language"), platform::kLangAutomatic);
@@ -137,6 +228,23 @@ platform::FileRead LoadConfigIni(CCore& core, ShellSettings& s, const QString& p
     const int threshold = readInt(f, kConfig, QStringLiteral("Threshold"), int(CCore::GetColorThreshold()));
     CCore::SetColorThreshold(static_cast<unsigned long>(std::clamp(threshold, 0, 255)));
     return read;
+}
+
+QString RefusedEntriesMessage(const QList<RefusedEntry>& refused, const QString& path)
+{
+    if (refused.isEmpty())
+        return {};
+    QString text = platform::langString(kStrRefusedEntries).arg(QDir::toNativeSeparators(path));
+    for (const RefusedEntry& e : refused) {
+        text += u'\n';
+        if (e.taken.isEmpty())
+            text += platform::langString(kStrLeftOutEntry).arg(e.key, e.written);
+        else if (e.screen > 0)
+            text += platform::langString(kStrRefusedScreenEntry).arg(e.key).arg(e.screen).arg(e.written, e.taken);
+        else
+            text += platform::langString(kStrRefusedEntry).arg(e.key, e.written, e.taken);
+    }
+    return text;
 }
 
 bool SaveConfigIni(const CCore& core, const ShellSettings& s, const QString& path)

@@ -110,6 +110,17 @@ int CEditorScreenPanel::CloseAllScreens()
     return m_view ? m_view->CloseAllScreens() : 1;
 }
 
+bool CEditorScreenPanel::SettleAllScreens()
+{
+    return !m_view || m_view->SettleAllScreens();
+}
+
+void CEditorScreenPanel::CloseSettledScreens(const std::vector<tagItemData*>& screens)
+{
+    if (m_view)
+        m_view->CloseSettledScreens(screens);
+}
+
 void CEditorScreenPanel::SetAsideScreen(tagItemData* screen, const QString& path, int code)
 {
     if (m_view)

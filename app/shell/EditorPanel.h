@@ -32,6 +32,8 @@ public:
     int DeleteSelectedItem() override;
     QString DefaultItemName(tagItemData* node) override;
     int CloseAllScreens() override;
+    bool SettleAllScreens() override;
+    void CloseSettledScreens(const std::vector<tagItemData*>& screens) override;
     void SetAsideScreen(tagItemData* screen, const QString& path, int code) override;
     void TellSetAsideFiles() override;
     int LoadScreenFile(tagItemData* screen, const QString& path) override;

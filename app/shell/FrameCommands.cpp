@@ -57,6 +57,7 @@ constexpr unsigned kStrFound = 44015;
 constexpr unsigned kStrFillText = 57360;
 constexpr unsigned kStrFillCaption = 57359;
 constexpr unsigned kStrOverlapCaption = 32874;
+constexpr unsigned kStrNoneFoundScreensStay = 63361;
 
 QString S(unsigned id)
 {
@@ -496,18 +497,28 @@ int FrameCommands::reconnectScreen(tagItemData* screen)
 void FrameCommands::searchScreens(int replace, int readHardware)
 {
     m_frame.resetStatus();
-    int start = 0;
-    if (replace == 1) {
-        // Unsaved changes the exit save would not keep are asked about on
-        // the way, as on quitting.
-        if (m_panel.CloseAllScreens() == 0)
-            return;
-    } else {
-        for (tagItemData* s = m_core.GetScreen(0); s; s = s->NextSibling)
-            ++start;
-    }
-    if (m_frame.runTask(spine::TaskRequest::search(start, replace)) != 1)
+    // Replacing settles the open screens first (saved, or asked about, as
+    // closing does) but closes them only once a controller is found: a
+    // search that finds none leaves them open. The found screens go after
+    // them meanwhile.
+    std::vector<tagItemData*> replaced;
+    if (replace == 1 && !m_panel.SettleAllScreens())
         return;
+    int start = 0;
+    for (tagItemData* s = m_core.GetScreen(0); s; s = s->NextSibling) {
+        if (replace == 1)
+            replaced.push_back(s);
+        ++start;
+    }
+    if (m_frame.runTask(spine::TaskRequest::search(start, 0)) != 1) {
+        if (replace == 1 && !replaced.empty())
+            m_frame.inform(S(kStrNoneFoundScreensStay));
+        return;
+    }
+    if (!replaced.empty()) {
+        m_panel.CloseSettledScreens(replaced);
+        start = 0;
+    }
     // The found screens are read on the task dialog's worker; a failure or a
     // cancel is told there, and the screens are taken in either way.
     if (readHardware)

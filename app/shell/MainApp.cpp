@@ -76,7 +76,8 @@ int CMainApp::InitInstance()
     }
 
     QDir::setCurrent(m_env.appFolder);
-    const platform::FileRead configRead = LoadConfigIni(m_core, m_settings, ConfigPath());
+    QList<RefusedEntry> refused;
+    const platform::FileRead configRead = LoadConfigIni(m_core, m_settings, ConfigPath(), &refused);
     const platform::FileRead usrRead = LoadUsrIni(m_settings, UsrPath());
     m_configUnread = configRead != platform::FileRead::Ok;
     m_usrUnread = usrRead != platform::FileRead::Ok;
@@ -103,6 +104,9 @@ int CMainApp::InitInstance()
         if (m_usrUnread)
             unread << platform::operatorFileMessage(usrRead, UsrPath(), platform::kMaxProfileBytes) + u'\n'
                           + packString(kStringUsrUnread);
+        // Entries that may not be taken took their defaults: say which.
+        if (!refused.isEmpty())
+            unread << RefusedEntriesMessage(refused, ConfigPath());
         if (!unread.isEmpty())
             controls::MessageBox::notice(nullptr, unread.join(QStringLiteral("\n\n")), QMessageBox::Warning);
     }

@@ -50,6 +50,7 @@ constexpr unsigned kLeftWhereTheyAre = 46024;
 constexpr unsigned kNameTooLong = 46025;
 constexpr unsigned kNameNotAFileName = 46026;
 constexpr unsigned kFileNotRenamed = 46027;
+constexpr unsigned kAskSaveFileGone = 63360;
 // A file name's bytes in UTF-8, ".pl" included, as the file systems hold them.
 constexpr qsizetype kFileNameBytes = 255;
 constexpr unsigned kScreenNameTooLong = 63382;
@@ -141,7 +142,6 @@ CPanelView::CPanelView(CCore& core, ShellSettings& settings, const QString& appF
     // once: a new screen made at the same address must not take it over.
     connect(&spine::notices(), &spine::NodeNotices::nodeDeleting, this, [this](tagItemData* node) {
         dropFile(node);
-        m_madeAs.remove(node);
         m_saved.remove(node);
     });
 }
@@ -207,7 +207,6 @@ int CPanelView::LoadScreenFile(tagItemData* screen, const QString& path)
     if (rc != 0)
         return rc;
     recordFile(screen, full);
-    m_madeAs.remove(screen);
     NameScreenAfterFile(full, screen);
     m_tree->InsertItemTree(screen);
     // The file brings its own scenes and, with them, perhaps another size or link.
@@ -287,7 +286,6 @@ bool CPanelView::saveScreenFile(tagItemData* screen, const QString& path, bool t
         return false;
     }
     recordFile(screen, full);
-    m_madeAs.remove(screen);
     NameScreenAfterFile(full, screen);
     noteSaved(screen);
     return true;
@@ -409,12 +407,11 @@ bool CPanelView::changedSinceSave(tagItemData* screen) const
 
 int CPanelView::IsScreenModified(tagItemData* screen)
 {
+    // A screen never saved holds the operator's settings and link, whatever
+    // else it holds: it counts as changed.
     const QString path = m_files.value(screen);
-    if (path.isEmpty()) {
-        // A new screen counts as changed once it differs from how it was made.
-        const auto made = m_madeAs.constFind(screen);
-        return made != m_madeAs.constEnd() && made.value() == storedImage(screen) ? 0 : 1;
-    }
+    if (path.isEmpty())
+        return 1;
     // A file that cannot be read back (deleted, a folder or a pipe in its
     // place, longer than the screen) no longer holds the screen: closing or
     // replacing it must ask. Read without waiting, never past the screen's size.
@@ -439,12 +436,24 @@ int CPanelView::IsFileOpen(const QString& path)
     return heldByOther(absolute(path), nullptr) ? 1 : 0;
 }
 
+QString CPanelView::fileGoneQuestion(tagItemData* screen) const
+{
+    // A folder or anything but a file in its place is no copy either.
+    const QString path = m_files.value(screen);
+    if (path.isEmpty() || QFileInfo(path).isFile())
+        return {};
+    return platform::langString(kAskSaveFileGone).arg(nameOf(screen), QDir::toNativeSeparators(path));
+}
+
 bool CPanelView::askAndSaveIfChanged(tagItemData* screen, unsigned captionId)
 {
     if (!IsScreenModified(screen))
         return true;
-    const auto answer = controls::MessageBox::question(this, platform::langString(captionId),
-                                                       platform::langString(kAskSave),
+    // A screen whose file went from under it has no other copy: say which.
+    QString text = fileGoneQuestion(screen);
+    if (text.isEmpty())
+        text = platform::langString(kAskSave);
+    const auto answer = controls::MessageBox::question(this, platform::langString(captionId), text,
                                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                                        QMessageBox::Yes);
     if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton)
@@ -466,7 +475,6 @@ int CPanelView::CloseScreen(tagItemData* screen)
 void CPanelView::RemoveScreen(tagItemData* screen)
 {
     dropFile(screen);
-    m_madeAs.remove(screen);
     m_saved.remove(screen);
     m_tree->DeleteItem(screen);
 }
@@ -474,7 +482,6 @@ void CPanelView::RemoveScreen(tagItemData* screen)
 void CPanelView::ForgetScreenFile(tagItemData* screen)
 {
     recordFile(screen, QString());
-    m_madeAs.insert(screen, storedImage(screen));
     m_saved.remove(screen);
 }
 
@@ -499,13 +506,38 @@ void CPanelView::rememberLink(OpenScreenLists& l, const tagItemData* screen, con
     l.port.push_back(g.HostPort);
 }
 
-int CPanelView::CloseAllScreens()
+std::vector<tagItemData*> CPanelView::openScreens() const
 {
     // Tree order, so the screens come back in the order they had; every
     // screen, so one never saved is not left out of the save on quitting.
     std::vector<tagItemData*> screens;
     for (unsigned n = 0; tagItemData* s = m_core.GetScreen(n); ++n)
         screens.push_back(s);
+    return screens;
+}
+
+bool CPanelView::SettleAllScreens()
+{
+    return settleChanges(openScreens());
+}
+
+void CPanelView::CloseSettledScreens(const std::vector<tagItemData*>& screens)
+{
+    // Only those still open: the list was taken before a job ran.
+    const std::vector<tagItemData*> open = openScreens();
+    std::vector<tagItemData*> closing;
+    for (tagItemData* s : screens)
+        if (std::find(open.begin(), open.end(), s) != open.end()) {
+            dropFile(s);
+            m_saved.remove(s);
+            closing.push_back(s);
+        }
+    m_tree->DeleteScreens(closing);
+}
+
+int CPanelView::CloseAllScreens()
+{
+    const std::vector<tagItemData*> screens = openScreens();
     // Asked once, before anything is closed: an answer but Quit keeps every
     // screen, its changes and the lists as they were.
     if (m_settings.isQuitNote) {
@@ -530,7 +562,6 @@ int CPanelView::CloseAllScreens()
     m_files.clear();
     m_canonical.clear();
     m_holders.clear();
-    m_madeAs.clear();
     m_saved.clear();
     // Files set aside at start-up keep their entries, unless a screen took
     // one of them in meanwhile.
@@ -612,8 +643,11 @@ bool CPanelView::settleChanges(const std::vector<tagItemData*>& screens)
         // dropping changes unasked.
         if (!changedSinceSave(screen) || !IsScreenModified(screen))
             continue;
+        QString text = fileGoneQuestion(screen);
+        if (text.isEmpty())
+            text = platform::langString(kAskSaveBeforeClosing).arg(nameOf(screen));
         const auto answer = controls::MessageBox::question(
-            this, platform::langString(kUnsavedCaption), platform::langString(kAskSaveBeforeClosing).arg(nameOf(screen)),
+            this, platform::langString(kUnsavedCaption), text,
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
         if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton)
             return false;

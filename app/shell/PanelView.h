@@ -92,11 +92,18 @@ public:
     // Says once, in a message, which files were set aside and why.
     void TellSetAsideFiles();
     void ForgetScreenFile(tagItemData* screen);
-    // Quitting, a language change, a search that replaces the screens: with
-    // "Ask before quitting" on, asks once; then saves each changed screen
-    // (the exit save on) or asks about it (off). 1 when every screen was
-    // closed; 0 when the operator stopped it: nothing is closed then.
+    // Quitting and a language change: with "Ask before quitting" on, asks
+    // once; then saves each changed screen (the exit save on) or asks about
+    // it (off). 1 when every screen was closed; 0 when the operator stopped
+    // it: nothing is closed then.
     int CloseAllScreens();
+    // Before a search that replaces the screens: each changed screen saved or
+    // asked about as closing would, none closed. False when the operator
+    // stopped it.
+    bool SettleAllScreens();
+    // Closes the screens of that list still open, asking nothing: they were
+    // settled before.
+    void CloseSettledScreens(const std::vector<tagItemData*>& screens);
     // Before the tree writes a screen's new name: a saved screen's file is
     // moved to it first. 0 accepts the name; -1 refuses it after a message
     // saying why (the tree keeps the old name and the typed one in its editor).
@@ -131,6 +138,10 @@ private:
     void recordFile(tagItemData* screen, const QString& path);
     void dropFile(tagItemData* screen);
     bool askAndSaveIfChanged(tagItemData* screen, unsigned captionId);
+    // The question for a changed screen whose recorded file is gone; empty
+    // while the file is there (or the screen has none).
+    QString fileGoneQuestion(tagItemData* screen) const;
+    std::vector<tagItemData*> openScreens() const;
     // Saves or asks about each changed screen before any is closed; false
     // when the operator stopped it.
     bool settleChanges(const std::vector<tagItemData*>& screens);
@@ -151,8 +162,6 @@ private:
     QHash<tagItemData*, QString> m_canonical;
     // Both names above, each to the screens recorded with it.
     QMultiHash<QString, tagItemData*> m_holders;
-    // New screens without a file, as they were made: untouched, they hold nothing to save.
-    QHash<tagItemData*, QByteArray> m_madeAs;
     // Screens as last saved or opened: their write count and their file's
     // stamp then. Unwritten since, with the file untouched, a screen costs
     // nothing on the way out.

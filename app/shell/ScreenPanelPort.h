@@ -4,6 +4,7 @@
 // registry's frame slots (spine/Seams.h).
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QWidget;
 struct tagItemData;
@@ -36,6 +37,11 @@ public:
     // Asks, saves or leaves out what changed, then closes every screen;
     // 0: refused, the screens stay as they were.
     virtual int CloseAllScreens() = 0;
+    // Before a search that replaces the screens: what changed is saved or
+    // asked about, nothing closed; false when the operator stopped it.
+    virtual bool SettleAllScreens() = 0;
+    // Closes those screens still open, asking nothing (settled before).
+    virtual void CloseSettledScreens(const std::vector<tagItemData*>& screens) = 0;
     virtual int LoadScreenFile(tagItemData* screen, const QString& path) = 0;   // 0 loaded
     virtual void RemoveScreen(tagItemData* screen) = 0;
     // A screen of the last session whose file did not load (`code`, 1 to 4)

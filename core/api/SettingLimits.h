@@ -109,6 +109,18 @@ constexpr bool DevicePortAllowed(unsigned port)
     return port >= 1 && port <= 65535;
 }
 
+// How a screen reaches its controller (CommMode): serial, raw Ethernet or network.
+constexpr bool LinkModeAllowed(std::int64_t mode)
+{
+    return mode >= 0 && mode <= 2;
+}
+
+// A yes-or-no setting of a link or of the search: 0 or 1.
+constexpr bool LinkFlagAllowed(std::int64_t flag)
+{
+    return flag == 0 || flag == 1;
+}
+
 // The address-source flag of the network settings: 0 fixed, 1 from a server.
 constexpr bool AddressSourceAllowed(unsigned flag)
 {

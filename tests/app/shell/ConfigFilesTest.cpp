@@ -146,6 +146,41 @@ TEST_F(ConfigFiles, ValuesOutsideTheirRangeAreReadIntoItAndWrittenBackSo)
     EXPECT_EQ(untouched, ShellSettings{});
 }
 
+// Link modes, ports and flags outside their limits are not taken: each
+// takes the default (a new screen's, in the open-screen lists; the core's
+// own, for its flags; none, in a search list) and is named with its key, its
+// screen and its text. The file is written back with what was taken.
+TEST_F(ConfigFiles, LinkValuesOutsideTheirLimitsTakeTheDefaultAndAreNamed)
+{
+    struct Row {
+        QByteArray written;     // the file's one entry
+        QByteArray writtenBack; // that entry as the file is written again
+        QList<RefusedEntry> refused;
+    };
+    const Row rows[] = {
+        {"[CommInfo]\r\nPort=70000;5005;0;-1;\r\n", "\r\nPort=8080;5005;8080;8080;\r\n",
+         {{"Port", 1, "70000", "8080"}, {"Port", 3, "0", "8080"}, {"Port", 4, "-1", "8080"}}},
+        {"[CommInfo]\r\nCommmode=2147483647;2;-1;1;\r\n", "\r\nCommmode=0;2;0;1;\r\n",
+         {{"Commmode", 1, "2147483647", "0"}, {"Commmode", 3, "-1", "0"}}},
+        {"[CommInfo]\r\nDhcpEnable=1;256;\r\n", "\r\nDhcpEnable=1;0;\r\n", {{"DhcpEnable", 2, "256", "0"}}},
+        {"[CommInfo]\r\nUsedomain=2;0;\r\n", "\r\nUsedomain=0;0;\r\n", {{"Usedomain", 1, "2", "0"}}},
+        {"[Config]\r\nWanEnabled=7\r\n", "\r\nWanEnabled=0\r\n", {{"WanEnabled", 0, "7", "0"}}},
+        {"[Config]\r\nSerialPortEnabled=-1\r\n", "\r\nSerialPortEnabled=1\r\n", {{"SerialPortEnabled", 0, "-1", "1"}}},
+        {"[Config]\r\nRetrievePort=5005;70000;\r\n", "\r\nRetrievePort=5005;\r\n", {{"RetrievePort", 0, "70000", ""}}},
+        {"[Config]\r\nSingleScreen=0\r\n", "\r\nSingleScreen=0\r\n", {}},
+    };
+    for (const Row& row : rows) {
+        ASSERT_TRUE(writeFile(path("config.ini"), row.written));
+        CCore core;
+        ShellSettings s;
+        QList<RefusedEntry> refused;
+        EXPECT_EQ(LoadConfigIni(core, s, path("config.ini"), &refused), platform::FileRead::Ok);
+        EXPECT_EQ(refused, row.refused) << row.written.toStdString();
+        ASSERT_TRUE(SaveConfigIni(core, s, path("config.ini")));
+        EXPECT_TRUE(readFile(path("config.ini")).contains(row.writtenBack)) << row.written.toStdString();
+    }
+}
+
 TEST_F(ConfigFiles, ValuesLongerThanTheOldReadBufferLoseNoEntry)
 {
     QString paths;

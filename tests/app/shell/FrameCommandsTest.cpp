@@ -31,6 +31,8 @@ public:
     QString DefaultItemName(tagItemData*) override { return QString(); }
     void SetNoticeCallback(std::function<void(int, const QString&)>) override {}
     int CloseAllScreens() override { return 1; }
+    bool SettleAllScreens() override { return true; }
+    void CloseSettledScreens(const std::vector<tagItemData*>&) override {}
     int LoadScreenFile(tagItemData*, const QString&) override { return 1; }
     void RemoveScreen(tagItemData*) override {}
     void SetAsideScreen(tagItemData*, const QString&, int) override {}

@@ -6,7 +6,12 @@
 #include "ShellTestUtil.h"
 #include "OperatorRoad.h"
 
+#include "app/dialogs/access/AuthorityDlg.h"
 #include "app/dialogs/device/SettingRetrieveDlg.h"
+#include "app/dialogs/task/TaskDlg.h"
+#include "app/dialogs/wizard/NewScreenDlg.h"
+#include "app/dialogs/wizard/Wizard.h"
+#include "app/dialogs/wizard/WizardPages.h"
 #include "app/editor/Editor.h"
 #include "app/editor/GridEditor.h"
 #include "app/panels/PanelProperty.h"
@@ -26,6 +31,7 @@
 #include "platform/LangPack.h"
 #include "platform/Languages.h"
 #include "support/ModalScript.h"
+#include "support/ModalText.h"
 #include "support/Screenshots.h"
 #include "support/SeamScope.h"
 #include "support/SimControllerSearch.h"
@@ -35,6 +41,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QToolBar>
@@ -125,11 +136,12 @@ public:
     bool started = false;
 };
 
-// The operator's program list: `scenes` scenes of a picture window with a picture.
-QByteArray programList(int scenes, int width = 64)
+// The operator's program list: `scenes` scenes of a picture window with a
+// picture; its screen `name`d (as its file names it, when it is opened).
+QByteArray programList(int scenes, int width = 64, const char16_t* name = u"s")
 {
     CCore scratch;
-    tagItemData* screen = scratch.AddItem(IT_SCREEN, u"s", nullptr, nullptr);
+    tagItemData* screen = scratch.AddItem(IT_SCREEN, name, nullptr, nullptr);
     screen->Global.Width = std::uint16_t(width);
     screen->Global.Height = 32;
     for (int i = 0; i < scenes; ++i) {
@@ -274,7 +286,8 @@ TEST_P(DamagedFileRoad, OpeningADamagedFileAndQuittingLeavesItAsItWas)
         for (const QString& file : {QStringLiteral("Zero.pl"), QStringLiteral("Flip.pl")}) {
             const QString path = folder + QStringLiteral("userdata/") + file;
             seams.nextFileName(path);
-            // The new screen is untouched: nothing to ask about saving it.
+            // The new screen was never saved: keep its changes? No.
+            script.expect(QStringLiteral("QMessageBox"), [](QWidget* m) { clickButton(m, QMessageBox::No); });
             QString told;
             script.expect(QStringLiteral("QMessageBox"), [&](QWidget* m) {
                 told = qobject_cast<QMessageBox*>(m)->text();
@@ -589,6 +602,7 @@ TEST(OverwriteRoad, ClosingAScreenWhoseFileIsGoneAsksFirst)
     ASSERT_TRUE(QFile::remove(hallPath));
     ASSERT_TRUE(QDir().mkpath(hallPath));
 
+    // The question names the screen and says its file is gone.
     const auto close = [&](tagItemData* screen, QMessageBox::StandardButton answer) {
         support::ModalScript script;
         QString asked;
@@ -596,9 +610,11 @@ TEST(OverwriteRoad, ClosingAScreenWhoseFileIsGoneAsksFirst)
             asked = qobject_cast<QMessageBox*>(m)->text();
             clickButton(m, answer);
         });
+        const QString name = QString::fromUtf16(screen->Name);
+        const QString path = QDir::toNativeSeparators(screen == shop ? shopPath : hallPath);
         p.tree()->OnMenuCommand(32889, screen);
         EXPECT_EQ(script.pending(), 0);
-        EXPECT_EQ(asked, platform::langString(46001));
+        EXPECT_EQ(asked, platform::langString(63360).arg(name, path));
     };
     close(shop, QMessageBox::Cancel);
     EXPECT_EQ(p.screenNames(), (QStringList{QStringLiteral("Shop"), QStringLiteral("Hall")}));
@@ -781,8 +797,413 @@ TEST(OverwriteRoad, ASearchThatReplacesTheScreensWithSavingOffAsksBeforeDropping
         tagItemData* s = p.core.GetScreen(0);
         return s && QByteArray(s->Global.Host) == "127.0.0.2" && p.tree()->itemOf(s);
     }, 8000));
-    EXPECT_TRUE(p.quit());
+    EXPECT_EQ(p.core.GetScreen(1), nullptr);
+    {
+        // The found screen was never saved: asked about on quitting too.
+        support::ModalScript script;
+        script.expect(QStringLiteral("QMessageBox"),
+                      askedAbout(QString::fromUtf16(p.core.GetScreen(0)->Name), QMessageBox::No));
+        EXPECT_TRUE(p.quit());
+        EXPECT_EQ(script.pending(), 0);
+    }
     expectUnchanged(folder, files);
+}
+
+namespace {
+
+// Answers every modal dialog of the roads below as the operator would: a
+// question about a screen with `boxAnswer` (being asked is what counts), the
+// quit question with Quit, the search dialog with Search (replacing or not),
+// the new-screen dialog with Create, the access code, the wizard through
+// `wizard`, and a task dialog that stays open with Close. Anything else, or
+// a dialog open too long, fails the test and is closed: nothing hangs.
+class Operator : public QObject {
+public:
+    explicit Operator(std::function<void(QWidget*)> wizard = {}) : m_wizard(std::move(wizard))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start(10);
+    }
+    bool replace = false;
+    QMessageBox::StandardButton boxAnswer = QMessageBox::No;
+    // Called with each message box before it is answered (a screenshot).
+    std::function<void(QMessageBox*)> onBox;
+    QStringList boxes, seen;
+
+private:
+    void poll()
+    {
+        QWidget* m = QApplication::activeModalWidget();
+        if (m != m_current) {
+            m_current = m;
+            m_since.start();
+        } else if (m && m_since.elapsed() > 20000) {
+            ADD_FAILURE() << "left open: " << support::describeModal(m).toStdString();
+            support::closeModal(m);
+            return;
+        }
+        if (!m || m_handled.contains(m))
+            return;
+        if (auto* task = qobject_cast<dialogs::CTaskDlg*>(m)) {
+            auto* close = support::findByControlId<QPushButton>(task, dialogs::CTaskDlg::IDC_CLOSE);
+            if (close && !task->IsBusy() && close->isVisible()) {
+                m_handled << m;
+                QTest::mouseClick(close, Qt::LeftButton);
+            }
+            return;
+        }
+        m_handled << m;
+        const QString cls = QString::fromLatin1(m->metaObject()->className());
+        seen << cls;
+        if (auto* box = qobject_cast<QMessageBox*>(m)) {
+            boxes << box->text();
+            if (onBox)
+                onBox(box);
+            clickButton(m, box->button(boxAnswer) ? boxAnswer : QMessageBox::Ok);
+        } else if (cls == QLatin1String("shell::CQuerySaveDlg")) {
+            QTest::mouseClick(support::findByControlId<QPushButton>(m, CQuerySaveDlg::IDC_QUIT), Qt::LeftButton);
+        } else if (cls == QLatin1String("dialogs::CSettingRetrieveDlg")) {
+            using Dlg = dialogs::CSettingRetrieveDlg;
+            for (auto [id, on] : {std::pair{int(Dlg::IDC_REPLACE), replace}, std::pair{int(Dlg::IDC_READ_HW), false}}) {
+                auto* check = support::findByControlId<QCheckBox>(m, id);
+                if (check->isChecked() != on)
+                    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+            }
+            QTest::mouseClick(support::findByControlId<QAbstractButton>(m, Dlg::IDC_SEARCH), Qt::LeftButton);
+        } else if (cls == QLatin1String("dialogs::CNewScreenDlg")) {
+            QTest::mouseClick(support::findByControlId<QPushButton>(m, dialogs::CNewScreenDlg::IDC_CREATE),
+                              Qt::LeftButton);
+        } else if (cls == QLatin1String("dialogs::CAuthorityDlg")) {
+            QTest::keyClicks(support::findByControlId<QLineEdit>(m, dialogs::CAuthorityDlg::IDC_CODE), "418");
+            QTest::mouseClick(support::findByControlId<QPushButton>(m, 1), Qt::LeftButton);
+        } else if (cls == QLatin1String("dialogs::CWizard") && m_wizard) {
+            m_wizard(m);
+        } else {
+            ADD_FAILURE() << "unexpected: " << support::describeModal(m).toStdString();
+            support::closeModal(m);
+        }
+    }
+
+    std::function<void(QWidget*)> m_wizard;
+    QTimer m_timer;
+    QPointer<QWidget> m_current;
+    QElapsedTimer m_since;
+    QList<QPointer<QWidget>> m_handled;
+};
+
+// The wizard, page by page: a model with a network link, the controller's
+// port typed in, the search that finds it, its settings written, no starter
+// program.
+void walkWizard(QWidget* modal, std::uint16_t port)
+{
+    using dialogs::CWizard;
+    auto* w = qobject_cast<CWizard*>(modal);
+    ASSERT_NE(w, nullptr);
+    auto* model = support::findByControlId<QComboBox>(w->page(1), dialogs::CWizardSelModel::IDC_MODEL);
+    int networked = -1;
+    for (int i = 0; i < model->count() && networked < 0; ++i)
+        if (const FirmwareInfo* info = CCore::GetFirmwareInfo(model->itemData(i).toUInt()); info && (info->featureBits & 0x18))
+            networked = i;
+    ASSERT_GE(networked, 0);
+    model->setFocus();
+    QTest::keyClick(model, Qt::Key_Home);
+    for (int i = 0; i < networked; ++i)
+        QTest::keyClick(model, Qt::Key_Down);
+    const auto next = [w](int id) { QTest::mouseClick(support::findByControlId<QPushButton>(w, id), Qt::LeftButton); };
+    next(CWizard::IDC_NEXT);
+    support::click(support::findByControlId<QRadioButton>(w->page(2), dialogs::CWizardSelComm::IDC_NETWORK));
+    auto* edit = support::findByControlId<QLineEdit>(w->page(2), dialogs::CWizardSelComm::IDC_PORT);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::number(port));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    next(CWizard::IDC_NEXT);   // searches
+    next(CWizard::IDC_NEXT);
+    next(CWizard::IDC_NEXT);   // writes the settings
+    ASSERT_EQ(w->GetCurrentPage(), 5);
+    next(CWizard::IDC_FINISH);
+}
+
+QStringList screenFiles(const QString& folder)
+{
+    QStringList out;
+    for (const QString& name : QDir(folder + QStringLiteral("userdata")).entryList({QStringLiteral("*.pl")}, QDir::Files))
+        out << folder + QStringLiteral("userdata/") + name;
+    return out;
+}
+
+enum class Opened { New, Wizard, Search, Open, Start };
+enum class Closed { Quit, CloseBox, Language, SearchReplace, CloseScreen };
+struct ClosingCase {
+    Opened opened;
+    Closed closed;
+    bool saving;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os)
+{
+    *os << int(c.opened) << '/' << int(c.closed) << '/' << c.saving;
+}
+
+class ClosingRoad : public ::testing::TestWithParam<ClosingCase> {};
+
+std::vector<ClosingCase> everyClosingCase()
+{
+    std::vector<ClosingCase> out;
+    for (Opened o : {Opened::New, Opened::Wizard, Opened::Search, Opened::Open, Opened::Start})
+        for (Closed c : {Closed::Quit, Closed::CloseBox, Closed::Language, Closed::SearchReplace, Closed::CloseScreen})
+            for (bool saving : {true, false})
+                out.push_back({o, c, saving});
+    return out;
+}
+
+} // namespace
+
+// However a screen came to be open and however it is closed, with saving
+// on quitting on or off, no screen leaves without being saved (its file
+// holds it as it was) or asked about; a search that replaces the screens
+// never asks the quit question.
+TEST_P(ClosingRoad, NoScreenIsClosedWithoutBeingSavedOrAskedAbout)
+{
+    const ClosingCase c = GetParam();
+    platform::ScopedClockScale faster(20);
+    sim::SimController controller;
+    sim::TcpPeer tcp(controller);
+    sim::UdpPeer udp(controller, "127.0.0.1", tcp.port());
+    QTemporaryDir dir;
+    const QString folder = folderWithPacks(dir);
+    writeUserFiles(folder, {{QStringLiteral("Shop.pl"), programList(1, 64, u"Shop")}});
+    QByteArray config = "[Config]\r\nSerialPortEnabled=0\r\nLanEnabled=0\r\nWanEnabled=1\r\nSingleScreen=0\r\n"
+                        "ScreenScope=1;\r\nRetrievePort=" + QByteArray::number(tcp.port()) + ";\r\n";
+    if (c.opened == Opened::Start)
+        config += "[File]\r\nSavePath=userdata/Shop.pl;\r\n";
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("config.ini")), config));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("usr.ini")),
+                          "[usr]\r\nIsQuitNote=1\r\nIsSaveLED=" + QByteArray::number(int(c.saving)) + "\r\n"));
+    Program p(folder);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(operatorroad::showFrame(*p.frame));
+    Operator op([&](QWidget* m) { walkWizard(m, tcp.port()); });
+
+    // The screen comes to be open.
+    const int before = p.screenNames().size();
+    switch (c.opened) {
+    case Opened::New: p.command(shell::ID_NEW_SCREEN); break;
+    case Opened::Wizard: p.command(shell::ID_WIZARD); break;
+    case Opened::Search: p.command(shell::ID_SEARCH); break;
+    case Opened::Open:
+        ASSERT_TRUE(p.clickInTree(p.core.GetScreen(0)));
+        {
+            support::SeamScope seams;
+            seams.nextFileName(folder + QStringLiteral("userdata/Shop.pl"));
+            p.command(shell::ID_OPEN_FILE);
+        }
+        break;
+    case Opened::Start: break;
+    }
+    const bool added = c.opened == Opened::New || c.opened == Opened::Wizard || c.opened == Opened::Search;
+    // A search runs from the message its dialog posted.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !QApplication::activeModalWidget() && p.screenNames().size() == before + (added ? 1 : 0); },
+        15000))
+        << p.screenNames().join(u',').toStdString();
+    tagItemData* target = added ? p.core.GetScreen(unsigned(before)) : p.core.GetScreen(0);
+    if (c.opened == Opened::Open || c.opened == Opened::Start) {
+        ASSERT_EQ(QString::fromUtf16(target->Name), QStringLiteral("Shop"));
+    }
+
+    // What each screen is before it is closed.
+    struct Was {
+        tagItemData* node;
+        QString name;
+        QByteArray image;
+    };
+    std::vector<Was> was;
+    for (tagItemData* s = p.core.GetScreen(0); s; s = s->NextSibling) {
+        QByteArray image(qsizetype(p.core.GetStoreSize(s)), '\0');
+        p.core.Store(s, reinterpret_cast<unsigned char*>(image.data()), unsigned(image.size()));
+        was.push_back({s, QString::fromUtf16(s->Name), image});
+    }
+    op.boxes.clear();
+    op.seen.clear();
+    op.replace = true;
+
+    // It is closed.
+    switch (c.closed) {
+    case Closed::Quit: ASSERT_TRUE(operatorroad::chooseFromMenuBar(*p.frame, shell::ID_APP_EXIT)); break;
+    case Closed::CloseBox: p.frame->close(); break;
+    case Closed::Language: ASSERT_TRUE(operatorroad::chooseFromMenuBar(*p.frame, kSimplifiedCommand)); break;
+    case Closed::SearchReplace: p.command(shell::ID_SEARCH); break;
+    case Closed::CloseScreen: {
+        QMenu* menu = operatorroad::treeMenu(*p.frame, target);
+        ASSERT_TRUE(operatorroad::clickInMenu(menu, operatorroad::menuEntry(menu, 32889)));
+        break;
+    }
+    }
+    const auto stillOpen = [&] {
+        return p.frame->isVisible() && std::all_of(was.begin(), was.end(), [&](const Was& w) {
+                   for (tagItemData* s = p.core.GetScreen(0); s; s = s->NextSibling)
+                       if (s == w.node)
+                           return true;
+                   return false;
+               });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && !stillOpen(); }, 15000));
+    const bool ended = !p.frame->isVisible();
+
+    std::vector<tagItemData*> open;
+    for (tagItemData* s = ended ? nullptr : p.core.GetScreen(0); s; s = s->NextSibling)
+        open.push_back(s);
+    QList<QByteArray> files;
+    for (const QString& f : screenFiles(folder))
+        files << readFile(f);
+    int closed = 0;
+    for (const Was& w : was) {
+        if (std::find(open.begin(), open.end(), w.node) != open.end())
+            continue;
+        ++closed;
+        const bool asked = std::any_of(op.boxes.begin(), op.boxes.end(), [&](const QString& t) { return t.contains(w.name); })
+                        || (c.closed == Closed::CloseScreen && op.boxes.contains(platform::langString(46001)));
+        EXPECT_TRUE(asked || files.contains(w.image)) << w.name.toStdString() << " closed unsaved, unasked; asked: "
+                                                      << op.boxes.join(u'|').toStdString();
+    }
+    EXPECT_GT(closed, 0) << op.seen.join(u' ').toStdString();
+    if (c.closed == Closed::SearchReplace) {
+        EXPECT_FALSE(op.seen.contains(QStringLiteral("shell::CQuerySaveDlg")));
+    }
+    if (ended)
+        p.app->ExitInstance();
+    else
+        p.quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, ClosingRoad, ::testing::ValuesIn(everyClosingCase()));
+
+namespace {
+class WizardScreenRoad : public ::testing::TestWithParam<Language> {};
+} // namespace
+
+// With saving off, a screen the wizard made (a model, a size, a network
+// link, no items) is asked about by every road that would close it: the
+// quit, the language change and a search that replaces the screens; Cancel
+// keeps it. A search with "Replace the open screens" that finds nothing
+// says so and leaves the screens open, and the quit after it keeps them in
+// "config.ini".
+TEST_P(WizardScreenRoad, AWizardScreenWithNoItemsIsAskedAboutAndASearchFindingNoneKeepsIt)
+{
+    const Language& lang = GetParam();
+    const QString tag = QString::fromLatin1(lang.tag);
+    platform::ScopedClockScale faster(20);
+    sim::SimController controller;
+    sim::TcpPeer tcp(controller);
+    sim::UdpPeer udp(controller, "127.0.0.1", tcp.port());
+    sim::UdpControllers nobody;   // the search's port: nothing answers there
+    ASSERT_TRUE(nobody.start({}));
+    QTemporaryDir dir;
+    const QString folder = folderWithPacks(dir);
+    const Files files = writeUserFiles(folder, {{QStringLiteral("Shop.pl"), programList(1, 64, u"Shop")}});
+    QByteArray config = "[Config]\r\nSerialPortEnabled=0\r\nLanEnabled=0\r\nWanEnabled=1\r\nSingleScreen=0\r\n"
+                        "ScreenScope=1;\r\nRetrievePort=" + QByteArray::number(nobody.port()) + ";\r\n";
+    if (lang.setting)
+        config += "Language=" + QByteArray::number(lang.setting) + "\r\n";
+    config += "[File]\r\nSavePath=userdata/Shop.pl;\r\n";
+    const QString configPath = dir.filePath(QStringLiteral("config.ini"));
+    ASSERT_TRUE(writeFile(configPath, config));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("usr.ini")), "[usr]\r\nIsSaveLED=0\r\nIsQuitNote=0\r\n"));
+    Program p(folder, lang.userLangId);
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(operatorroad::showFrame(*p.frame));
+    Operator op([&](QWidget* m) { walkWizard(m, tcp.port()); });
+    p.command(shell::ID_WIZARD);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && p.core.GetScreen(1); }, 15000));
+    tagItemData* made = p.core.GetScreen(1);
+    ASSERT_EQ(made->FirstChild, nullptr);
+    const QString name = QString::fromUtf16(made->Name);
+    const QString question = platform::langString(46020).arg(name);
+    const int language = p.app->Settings().language;
+    const QStringList both{QStringLiteral("Shop"), name};
+
+    // Each road asks about it; Cancel keeps it.
+    op.boxAnswer = QMessageBox::Cancel;
+    op.onBox = [&](QMessageBox* box) {
+        box->adjustSize();
+        EXPECT_TRUE(support::saveScreenshot(*box, QStringLiteral("shell"), QStringLiteral("closing_screen_no_items_") + tag));
+    };
+    op.replace = true;
+    ASSERT_TRUE(operatorroad::chooseFromMenuBar(*p.frame, shell::ID_APP_EXIT));
+    op.onBox = nullptr;
+    ASSERT_TRUE(operatorroad::chooseFromMenuBar(*p.frame, lang.setting == 0x7C04 || lang.userLangId == 0x0804
+                                                              ? kEnglishCommand : kSimplifiedCommand));
+    p.command(shell::ID_SEARCH);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && op.boxes.size() == 3; }, 15000));
+    EXPECT_EQ(op.boxes, (QStringList{question, question, question}));
+    EXPECT_FALSE(op.seen.contains(QStringLiteral("dialogs::CTaskDlg")));
+    EXPECT_TRUE(p.frame->isVisible());
+    EXPECT_EQ(p.app->Settings().language, language);
+    EXPECT_EQ(p.screenNames(), both);
+
+    // No there lets the search run; it finds nothing and says so.
+    op.boxes.clear();
+    op.boxAnswer = QMessageBox::No;
+    op.onBox = [&](QMessageBox* box) {
+        if (box->text() != platform::langString(63361))
+            return;
+        box->adjustSize();
+        EXPECT_TRUE(support::saveScreenshot(*box, QStringLiteral("shell"), QStringLiteral("search_found_none_") + tag));
+    };
+    p.command(shell::ID_SEARCH);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && op.boxes.size() == 2; }, 15000));
+    EXPECT_EQ(op.boxes, (QStringList{question, platform::langString(63361)}));
+    EXPECT_EQ(p.screenNames(), both);
+    EXPECT_EQ(p.core.GetScreen(1), made);
+    EXPECT_EQ(made->Global.HostPort, tcp.port());
+
+    // The quit keeps both in "config.ini", the made one with its link.
+    op.boxes.clear();
+    ASSERT_TRUE(operatorroad::chooseFromMenuBar(*p.frame, shell::ID_APP_EXIT));
+    EXPECT_EQ(op.boxes, QStringList{question});
+    EXPECT_FALSE(p.frame->isVisible());
+    p.app->ExitInstance();
+    const QByteArray written = readFile(configPath);
+    EXPECT_TRUE(written.contains("SavePath=userdata/Shop.pl;;")) << written.toStdString();
+    EXPECT_TRUE(written.contains("Commmode=0;2;")) << written.toStdString();
+    EXPECT_TRUE(written.contains(";" + QByteArray::number(tcp.port()) + ";\r\n")) << written.toStdString();
+    expectUnchanged(folder, files);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLanguage, WizardScreenRoad,
+                         ::testing::Values(Language{"en", 0x0409, 0}, Language{"cn", 0x0804, 0},
+                                           Language{"tw", 0x0409, 0x7C04}),
+                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.tag); });
+
+// "config.ini" naming a port no link can have and a link mode that is none:
+// the start names both entries with the values taken instead, the screen
+// gets a new screen's link, and the quit writes that back.
+TEST(OverwriteRoad, ImpossibleLinkValuesInConfigAreNamedAndTheDefaultsTaken)
+{
+    QTemporaryDir dir;
+    const QString folder = folderWithPacks(dir);
+    writeUserFiles(folder, {{QStringLiteral("Shop.pl"), programList(1, 64, u"Shop")}});
+    const QString configPath = dir.filePath(QStringLiteral("config.ini"));
+    ASSERT_TRUE(writeFile(configPath, "[File]\r\nSavePath=userdata/Shop.pl;\r\n"
+                                      "[CommInfo]\r\nCommmode=2147483647;\r\nPort=70000;\r\n"));
+    Program p(folder);
+    ASSERT_TRUE(p.started);
+    ASSERT_EQ(p.shellMessages.size(), 1);
+    const QString told = p.shellMessages.takeFirst();
+    EXPECT_TRUE(told.startsWith(platform::langString(63362).arg(QDir::toNativeSeparators(configPath)))) << told.toStdString();
+    EXPECT_TRUE(told.contains(platform::langString(63363).arg(QStringLiteral("Commmode")).arg(1).arg(QStringLiteral("2147483647"), QStringLiteral("0"))))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(platform::langString(63363).arg(QStringLiteral("Port")).arg(1).arg(QStringLiteral("70000"), QStringLiteral("8080"))))
+        << told.toStdString();
+    tagItemData* shop = p.core.GetScreen(0);
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->Global.CommType, std::uint32_t(COMM_SERIAL));
+    EXPECT_EQ(shop->Global.HostPort, 8080);
+    EXPECT_TRUE(p.quit());
+    const QByteArray written = readFile(configPath);
+    EXPECT_TRUE(written.contains("\r\nCommmode=0;\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("\r\nPort=8080;\r\n")) << written.toStdString();
 }
 
 namespace {

@@ -585,13 +585,11 @@ TEST_F(PanelViewTest, AFailedExportIsReportedWithTheGeneralFailureText)
     seams.nextAnswer(QMessageBox::Ok);
     ShowFailedMessage(panel);
     EXPECT_EQ(controls::MessageBox::lastText(), "not done");
-    // A screen a search made starts with no file and nothing to save; once
-    // changed, it counts as changed.
+    // A screen a search made has no file: its link is the operator's work,
+    // so it counts as changed, whatever it holds.
     tagItemData* s = addScreen(u"Found");
     panel->ForgetScreenFile(s);
     EXPECT_TRUE(panel->ScreenFile(s).isEmpty());
-    EXPECT_EQ(panel->IsScreenModified(s), 0);
-    core.AddItem(IT_SCENE, u"scene", s, nullptr);
     EXPECT_EQ(panel->IsScreenModified(s), 1);
 }
 

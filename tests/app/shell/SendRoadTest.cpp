@@ -501,6 +501,10 @@ TEST(SendRoad, QuittingDuringAHangingSendCancelsItAndEnds)
         sim::TcpPeer peer(controller);
         FrameHarness h;
         h.app->Settings().isSaveLED = saveOnQuit;
+        // Not saving, the quit asks about the first start's screen: No.
+        support::SeamScope seams;
+        if (!saveOnQuit)
+            seams.nextAnswer(QMessageBox::No);
         h.frame->show();
         shell::CloseWindowsOnTermination(h.frame.get());
         ASSERT_NE(openProgramList(h, peer.port(), 512, 256), nullptr);
@@ -539,6 +543,9 @@ TEST(SendRoad, QuittingDuringABulkSendEndsTheWalk)
     sim::TcpPeer peer(controller);
     FrameHarness h;
     h.app->Settings().isSaveLED = 0;
+    // The quit asks about the first start's screen, never saved: No.
+    support::SeamScope seams;
+    seams.nextAnswer(QMessageBox::No);
     h.frame->show();
     shell::CloseWindowsOnTermination(h.frame.get());
     tagItemData* second = h.core.GetScreen(0);   // the new screen of the first start
