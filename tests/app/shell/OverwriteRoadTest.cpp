@@ -1365,7 +1365,7 @@ TEST_P(QuitRoad, QuittingAsksOnceThenAboutEachChangedScreenAndCancelKeepsEveryth
             EXPECT_EQ(m->windowTitle(), platform::langString(63402));
             if (shoot) {
                 QTest::qWait(50);
-                EXPECT_TRUE(support::saveScreenshot(*m, QStringLiteral("shell"), QStringLiteral("quit_changed_screen_") + tag));
+                EXPECT_TRUE(support::saveTitledScreenshot(*m, QStringLiteral("shell"), QStringLiteral("quit_changed_screen_") + tag));
             }
             clickButton(m, answer);
         };

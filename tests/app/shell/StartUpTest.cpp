@@ -356,7 +356,7 @@ TEST(StartUp, SettingsNotWrittenSayWhatIsLostForTheirFile)
             QMessageBox box(r.icon, r.title, r.text, QMessageBox::Ok);
             box.show();
             QTest::qWait(50);
-            EXPECT_TRUE(support::saveScreenshot(box, QStringLiteral("shell"), QStringLiteral("settings_unwritten_") + tag));
+            EXPECT_TRUE(support::saveTitledScreenshot(box, QStringLiteral("shell"), QStringLiteral("settings_unwritten_") + tag));
             return QMessageBox::Ok;
         };
         CCore core;

@@ -296,7 +296,7 @@ TEST_F(HwUpgradeDialog, TheFirmwareFileWindowSpeaksThePacksLanguage)
                 filters = files->nameFilters();
                 // As the program sizes it, not shrunk to its hint.
                 QTest::qWait(50);
-                EXPECT_TRUE(support::saveScreenshot(*files, QStringLiteral("dialogs"), "firmware_file_" + tag));
+                EXPECT_TRUE(support::saveTitledScreenshot(*files, QStringLiteral("dialogs"), "firmware_file_" + tag));
                 QTest::keyClick(files, Qt::Key_Escape);
                 return;
             }
