@@ -150,6 +150,12 @@ void CEditorScreenPanel::ForgetScreenFile(tagItemData* screen)
         m_view->ForgetScreenFile(screen);
 }
 
+void CEditorScreenPanel::TakeStarterScreen(tagItemData* screen)
+{
+    if (m_view)
+        m_view->TakeStarterScreen(screen);
+}
+
 QString CEditorScreenPanel::ScreenFile(tagItemData* screen)
 {
     return m_view ? m_view->ScreenFile(screen) : QString();

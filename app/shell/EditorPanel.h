@@ -39,6 +39,7 @@ public:
     int LoadScreenFile(tagItemData* screen, const QString& path) override;
     void RemoveScreen(tagItemData* screen) override;
     void ForgetScreenFile(tagItemData* screen) override;
+    void TakeStarterScreen(tagItemData* screen) override;
     QString ScreenFile(tagItemData* screen) override;
     int OpenScreen(tagItemData* screen) override;
     int SaveScreen(tagItemData* screen) override;

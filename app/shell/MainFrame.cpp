@@ -474,7 +474,7 @@ void CMainFrame::reopenScreens()
     if (lists.savePath.isEmpty()) {
         if (tagItemData* screen = m_panel->AddNewItem(IT_SCREEN)) {
             m_panel->InsertItemTree(screen);
-            m_panel->ForgetScreenFile(screen);
+            m_panel->TakeStarterScreen(screen);
         }
         return;
     }

@@ -143,6 +143,8 @@ CPanelView::CPanelView(CCore& core, ShellSettings& settings, const QString& appF
     connect(&spine::notices(), &spine::NodeNotices::nodeDeleting, this, [this](tagItemData* node) {
         dropFile(node);
         m_saved.remove(node);
+        if (node == m_starter)
+            m_starter = nullptr;
     });
 }
 
@@ -408,10 +410,11 @@ bool CPanelView::changedSinceSave(tagItemData* screen) const
 int CPanelView::IsScreenModified(tagItemData* screen)
 {
     // A screen never saved holds the operator's settings and link, whatever
-    // else it holds: it counts as changed.
+    // else it holds: it counts as changed, but for the program's own starter
+    // screen as it was made.
     const QString path = m_files.value(screen);
     if (path.isEmpty())
-        return 1;
+        return starterUntouched(screen) ? 0 : 1;
     // A file that cannot be read back (deleted, a folder or a pipe in its
     // place, longer than the screen) no longer holds the screen: closing or
     // replacing it must ask. Read without waiting, never past the screen's size.
@@ -476,6 +479,8 @@ void CPanelView::RemoveScreen(tagItemData* screen)
 {
     dropFile(screen);
     m_saved.remove(screen);
+    if (screen == m_starter)
+        m_starter = nullptr;
     m_tree->DeleteItem(screen);
 }
 
@@ -483,6 +488,26 @@ void CPanelView::ForgetScreenFile(tagItemData* screen)
 {
     recordFile(screen, QString());
     m_saved.remove(screen);
+    if (screen == m_starter)
+        m_starter = nullptr;
+}
+
+void CPanelView::TakeStarterScreen(tagItemData* screen)
+{
+    ForgetScreenFile(screen);
+    m_starter = screen;
+    m_starterImage = storedImage(screen);
+    m_starterLink = OpenScreenLists{};
+    rememberLink(m_starterLink, screen, QString());
+}
+
+bool CPanelView::starterUntouched(tagItemData* screen)
+{
+    if (screen != m_starter || storedImage(screen) != m_starterImage)
+        return false;
+    OpenScreenLists link;
+    rememberLink(link, screen, QString());
+    return link == m_starterLink;
 }
 
 void CPanelView::rememberLink(OpenScreenLists& l, const tagItemData* screen, const QString& path) const
@@ -530,6 +555,8 @@ void CPanelView::CloseSettledScreens(const std::vector<tagItemData*>& screens)
         if (std::find(open.begin(), open.end(), s) != open.end()) {
             dropFile(s);
             m_saved.remove(s);
+            if (s == m_starter)
+                m_starter = nullptr;
             closing.push_back(s);
         }
     m_tree->DeleteScreens(closing);
@@ -563,6 +590,7 @@ int CPanelView::CloseAllScreens()
     m_canonical.clear();
     m_holders.clear();
     m_saved.clear();
+    m_starter = nullptr;
     // Files set aside at start-up keep their entries, unless a screen took
     // one of them in meanwhile.
     OpenScreenLists& l = m_settings.screens;

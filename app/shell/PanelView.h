@@ -92,6 +92,11 @@ public:
     // Says once, in a message, which files were set aside and why.
     void TellSetAsideFiles();
     void ForgetScreenFile(tagItemData* screen);
+    // The screen the program opens by itself when no screen was open: as it
+    // was made it holds nothing of the operator's, and only then is it
+    // closed without a question. Every other screen without a file is asked
+    // about, whatever it holds.
+    void TakeStarterScreen(tagItemData* screen);
     // Quitting and a language change: with "Ask before quitting" on, asks
     // once; then saves each changed screen (the exit save on) or asks about
     // it (off). 1 when every screen was closed; 0 when the operator stopped
@@ -158,6 +163,12 @@ private:
     QString m_appFolder;
     std::unique_ptr<ScreenTree> m_tree;
     QHash<tagItemData*, QString> m_files;
+    // The starter screen while it has no file, and how it was made: its
+    // image and its link (which its file would not hold).
+    tagItemData* m_starter = nullptr;
+    QByteArray m_starterImage;
+    OpenScreenLists m_starterLink;
+    bool starterUntouched(tagItemData* screen);
     // Each recorded file's real name (links and ".." resolved) when recorded.
     QHash<tagItemData*, QString> m_canonical;
     // Both names above, each to the screens recorded with it.

@@ -49,6 +49,8 @@ public:
     virtual void SetAsideScreen(tagItemData* screen, const QString& path, int code) = 0;
     virtual void TellSetAsideFiles() = 0;
     virtual void ForgetScreenFile(tagItemData* screen) = 0;
+    // The screen opened by itself when none was: closed unasked while untouched.
+    virtual void TakeStarterScreen(tagItemData* screen) { ForgetScreenFile(screen); }
     virtual QString ScreenFile(tagItemData* screen) = 0;   // empty: none
     virtual int OpenScreen(tagItemData* screen) = 0;
     virtual int SaveScreen(tagItemData* screen) = 0;

@@ -178,9 +178,6 @@ TEST(MainFrame, ClosingRemembersEachScreensFileAndLink)
     ASSERT_EQ(h.frame->Panel()->LoadScreenFile(screen, path), 0);
     frametest::bindTcp(screen, 9000);
     h.app->Settings().isSaveLED = 0;
-    // The new screen beside it was never saved: asked about, and left out.
-    support::SeamScope seams;
-    seams.nextAnswer(QMessageBox::No);
     EXPECT_TRUE(h.frame->close());
     const OpenScreenLists& lists = h.app->Settings().screens;
     ASSERT_EQ(lists.savePath.size(), 2);

@@ -286,8 +286,7 @@ TEST_P(DamagedFileRoad, OpeningADamagedFileAndQuittingLeavesItAsItWas)
         for (const QString& file : {QStringLiteral("Zero.pl"), QStringLiteral("Flip.pl")}) {
             const QString path = folder + QStringLiteral("userdata/") + file;
             seams.nextFileName(path);
-            // The new screen was never saved: keep its changes? No.
-            script.expect(QStringLiteral("QMessageBox"), [](QWidget* m) { clickButton(m, QMessageBox::No); });
+            // The new screen is untouched: nothing to ask about saving it.
             QString told;
             script.expect(QStringLiteral("QMessageBox"), [&](QWidget* m) {
                 told = qobject_cast<QMessageBox*>(m)->text();
@@ -972,12 +971,13 @@ TEST_P(ClosingRoad, NoScreenIsClosedWithoutBeingSavedOrAskedAbout)
     sim::UdpPeer udp(controller, "127.0.0.1", tcp.port());
     QTemporaryDir dir;
     const QString folder = folderWithPacks(dir);
-    writeUserFiles(folder, {{QStringLiteral("Shop.pl"), programList(1, 64, u"Shop")}});
-    QByteArray config = "[Config]\r\nSerialPortEnabled=0\r\nLanEnabled=0\r\nWanEnabled=1\r\nSingleScreen=0\r\n"
-                        "ScreenScope=1;\r\nRetrievePort=" + QByteArray::number(tcp.port()) + ";\r\n";
-    if (c.opened == Opened::Start)
-        config += "[File]\r\nSavePath=userdata/Shop.pl;\r\n";
-    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("config.ini")), config));
+    // Base comes back at the start; Open loads Shop into it.
+    writeUserFiles(folder, {{QStringLiteral("Base.pl"), programList(1, 64, u"Base")},
+                            {QStringLiteral("Shop.pl"), programList(2, 64, u"Shop")}});
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("config.ini")),
+                          "[Config]\r\nSerialPortEnabled=0\r\nLanEnabled=0\r\nWanEnabled=1\r\nSingleScreen=0\r\n"
+                          "ScreenScope=1;\r\nRetrievePort=" + QByteArray::number(tcp.port()) + ";\r\n"
+                          "[File]\r\nSavePath=userdata/Base.pl;\r\n"));
     ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("usr.ini")),
                           "[usr]\r\nIsQuitNote=1\r\nIsSaveLED=" + QByteArray::number(int(c.saving)) + "\r\n"));
     Program p(folder);
@@ -1008,8 +1008,8 @@ TEST_P(ClosingRoad, NoScreenIsClosedWithoutBeingSavedOrAskedAbout)
         15000))
         << p.screenNames().join(u',').toStdString();
     tagItemData* target = added ? p.core.GetScreen(unsigned(before)) : p.core.GetScreen(0);
-    if (c.opened == Opened::Open || c.opened == Opened::Start) {
-        ASSERT_EQ(QString::fromUtf16(target->Name), QStringLiteral("Shop"));
+    if (!added) {
+        ASSERT_EQ(QString::fromUtf16(target->Name), c.opened == Opened::Open ? QStringLiteral("Shop") : QStringLiteral("Base"));
     }
 
     // What each screen is before it is closed.

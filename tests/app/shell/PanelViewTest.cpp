@@ -586,11 +586,17 @@ TEST_F(PanelViewTest, AFailedExportIsReportedWithTheGeneralFailureText)
     ShowFailedMessage(panel);
     EXPECT_EQ(controls::MessageBox::lastText(), "not done");
     // A screen a search made has no file: its link is the operator's work,
-    // so it counts as changed, whatever it holds.
+    // so it counts as changed, whatever it holds. Only the screen the
+    // program opens by itself counts as unchanged, until it is changed.
     tagItemData* s = addScreen(u"Found");
     panel->ForgetScreenFile(s);
     EXPECT_TRUE(panel->ScreenFile(s).isEmpty());
     EXPECT_EQ(panel->IsScreenModified(s), 1);
+    tagItemData* starter = addScreen(u"Screen1", false);
+    panel->TakeStarterScreen(starter);
+    EXPECT_EQ(panel->IsScreenModified(starter), 0);
+    starter->Global.HostPort = 5005;   // a link alone is the operator's too
+    EXPECT_EQ(panel->IsScreenModified(starter), 1);
 }
 
 TEST_F(PanelViewTest, ASaveOnQuittingThatFailsAsksBeforeTheScreenIsLost)

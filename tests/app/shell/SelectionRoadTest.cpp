@@ -227,19 +227,19 @@ TEST(SelectionRoad, TheSectionLimitTextNamesTheCountAddingWouldMake)
     EXPECT_EQ(frametest::tipText(*w.h.frame), S(48216).arg(3).arg(4).arg(0).arg(4));
 }
 
-TEST(SelectionRoad, OpeningOverANewScreenAsksFirstAsOverAChangedOne)
+TEST(SelectionRoad, OpeningOverANewUntouchedScreenAsksNothingButOverAChangedOneAsks)
 {
     Walk w;
     const QString file = w.h.writeProgramList(QStringLiteral("other"));
     tagItemData* screen = w.h.core.GetScreen(0);
     w.click(screen);
     w.seams.nextFileName(file);
-    // Never saved, it holds the operator's settings: asked about, No.
+    // A question would take the answer No and leave its text.
     w.seams.nextAnswer(QMessageBox::No);
     w.seams->lastMessage.clear();
     QTest::keyClick(w.h.frame.get(), Qt::Key_O, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    EXPECT_EQ(controls::MessageBox::lastText(), S(46001));
+    EXPECT_EQ(controls::MessageBox::lastText(), QString());
     EXPECT_EQ(w.h.list()->ScreenFile(screen), QFileInfo(file).absoluteFilePath());
 
     // Made anew and then changed, a screen asks.

@@ -501,10 +501,6 @@ TEST(SendRoad, QuittingDuringAHangingSendCancelsItAndEnds)
         sim::TcpPeer peer(controller);
         FrameHarness h;
         h.app->Settings().isSaveLED = saveOnQuit;
-        // Not saving, the quit asks about the first start's screen: No.
-        support::SeamScope seams;
-        if (!saveOnQuit)
-            seams.nextAnswer(QMessageBox::No);
         h.frame->show();
         shell::CloseWindowsOnTermination(h.frame.get());
         ASSERT_NE(openProgramList(h, peer.port(), 512, 256), nullptr);
@@ -543,7 +539,7 @@ TEST(SendRoad, QuittingDuringABulkSendEndsTheWalk)
     sim::TcpPeer peer(controller);
     FrameHarness h;
     h.app->Settings().isSaveLED = 0;
-    // The quit asks about the first start's screen, never saved: No.
+    // The first start's screen given a link is asked about on quitting: No.
     support::SeamScope seams;
     seams.nextAnswer(QMessageBox::No);
     h.frame->show();
