@@ -9,6 +9,8 @@
 #include "platform/LangPack.h"
 
 #include <QCursor>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -269,8 +271,21 @@ struct KeptScene {
     std::uintptr_t origin = 0;
     std::uint64_t revision = 0;
     int index = -1;
+    QString file;   // the scene's picture file as it stood: a file changed on disk is read again
     QImage picture;
 };
+
+// The scene's picture file with its size and time, or empty for none.
+QString fileStamp(const tagItemData* scene)
+{
+    const char16_t* path = scene->Scene.PicturePath;
+    const char16_t* end = std::find(path, path + std::size(scene->Scene.PicturePath), u'\0');
+    if (end == path)
+        return {};
+    const QFileInfo info(QString::fromUtf16(path, end - path));
+    return info.filePath() + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|')
+           + QString::number(info.lastModified().toMSecsSinceEpoch());
+}
 KeptScene& keptScene()
 {
     static KeptScene kept;
@@ -302,7 +317,7 @@ CPreView::CPreView(CCore& core, tagItemData* node, PlayHost& host, RandomSource&
     if (tagItemData* scene = startScene(m_node)) {
         const KeptScene& kept = keptScene();
         if (kept.origin == m_copy->origin() && kept.revision == m_copy->revision() && kept.index == siblingIndex(scene)
-            && !kept.picture.isNull())
+            && !kept.picture.isNull() && kept.file == fileStamp(scene))
             SetNodePicture(scene, kept.picture);
     }
     init();
@@ -313,7 +328,8 @@ CPreView::~CPreView()
     stopPlaying();
     // Painted by its player, which has stopped.
     if (tagItemData* scene = startScene(m_node); scene && m_started)
-        keptScene() = KeptScene{m_copy->origin(), m_copy->revision(), siblingIndex(scene), GetNodePicture(scene)};
+        keptScene() = KeptScene{m_copy->origin(), m_copy->revision(), siblingIndex(scene), fileStamp(scene),
+                                GetNodePicture(scene)};
     // The players hold nodes of the copy: they go before it does.
     delete m_led;
     m_led = nullptr;
