@@ -722,20 +722,21 @@ void CEditor::contextMenuEvent(QContextMenuEvent* e)
     e->accept();
 }
 
-void CEditor::sendThrough(tagItemData* screen, tagItemData* link, int (*call)(CCore&, const LinkSettings&))
+void CEditor::sendThrough(tagItemData* screen, tagItemData* link,
+                          int (*call)(spine::ControllerLink&, const LinkSettings&))
 {
     if (!m_port || CCore::IsRoot(screen) != 1)
         return;
     // The link is taken here, for the one call: the screen keeps its own,
     // and the worker reaches no node.
-    m_port->runJob([over = m_core.GetSendLink(screen, link), call](CCore& core) { return call(core, over); });
+    m_port->runJob([over = m_core.GetSendLink(screen, link), call](spine::ControllerLink& c) { return call(c, over); });
 }
 
 namespace {
-int adjustTime(CCore& core, const LinkSettings& link) { return core.SendAdjustTime(link); }
-int resetController(CCore& core, const LinkSettings& link) { return core.SendReset(link); }
-int displayOn(CCore& core, const LinkSettings& link) { return core.SendSwitch(1, link); }
-int displayOff(CCore& core, const LinkSettings& link) { return core.SendSwitch(0, link); }
+int adjustTime(spine::ControllerLink& c, const LinkSettings& link) { return c.SendAdjustTime(link); }
+int resetController(spine::ControllerLink& c, const LinkSettings& link) { return c.SendReset(link); }
+int displayOn(spine::ControllerLink& c, const LinkSettings& link) { return c.SendSwitch(1, link); }
+int displayOff(spine::ControllerLink& c, const LinkSettings& link) { return c.SendSwitch(0, link); }
 } // namespace
 
 void CEditor::OnMenuCommand(unsigned command, tagItemData* node, tagItemData* other, int offset)

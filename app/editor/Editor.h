@@ -20,6 +20,10 @@ class QLabel;
 class QMenu;
 struct tagItemData;
 
+namespace spine {
+class ControllerLink;
+}
+
 namespace editor {
 
 class FramePort;
@@ -126,7 +130,7 @@ private:
     tagItemData* addSection(int kind, tagItemData* selected);
     // Deletes a node: map entries, the deletion notice, the node, then its row.
     void dropNode(tagItemData* node);
-    void sendThrough(tagItemData* screen, tagItemData* link, int (*call)(CCore&, const LinkSettings&));
+    void sendThrough(tagItemData* screen, tagItemData* link, int (*call)(spine::ControllerLink&, const LinkSettings&));
 
     void beginDrag(QTreeWidgetItem* item);
     void endDrag(QPoint pos);

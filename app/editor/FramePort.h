@@ -6,6 +6,7 @@
 // own. A service not overridden does nothing or answers "none". What a
 // window must learn about a node comes from the change notice
 // (app/spine/NodeNotice.h), not from here.
+#include "app/spine/ControllerLink.h"
 #include "app/spine/JobOutcome.h"
 #include "app/spine/TaskRequest.h"
 
@@ -69,8 +70,9 @@ public:
     }
     // One controller request off the interface thread, with progress and
     // cancel, waited for; a failure stays open with its text. The call runs
-    // on the worker: it touches no widget.
-    virtual spine::JobOutcome runJob(std::function<int(CCore&)>) { return {}; }
+    // on the worker with only the handle to the link: it touches no widget
+    // and reaches no node.
+    virtual spine::JobOutcome runJob(spine::LinkCall) { return {}; }
     // A file written off the interface thread in the same dialog, which ends
     // by itself on any outcome: the caller shows what came of it.
     virtual spine::JobOutcome runFileJob(std::function<int(CCore&)>) { return {}; }

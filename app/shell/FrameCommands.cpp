@@ -35,7 +35,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <unordered_map>
 #include <memory>
 #include <utility>
 
@@ -156,29 +155,8 @@ int FrameCommands::runDialog(OwnerDialog spine::FrameDialogs::*slot)
         notAvailable();
         return -1;
     }
-    return tellingBlocks([&] { return run(m_frame.owner()); });
-}
-
-int FrameCommands::tellingBlocks(const std::function<int()>& run)
-{
-    std::unordered_map<tagItemData*, tagGlobalInfo> before;
-    for (tagItemData* s = m_core.GetScreen(0); s; s = s->NextSibling)
-        before.emplace(s, s->Global);
-    // A block the dialog wrote by the write road is told already: the notice
-    // moves its mark, and only what was written past the road is told here.
-    const QMetaObject::Connection told = QObject::connect(
-        &spine::notices(), &spine::NodeNotices::nodeChanged, &spine::notices(),
-        [&before](tagItemData* node, spine::NodeChanges, const QObject*) {
-            if (const auto it = before.find(node); it != before.end())
-                it->second = node->Global;
-        });
-    const int result = run();
-    QObject::disconnect(told);
-    // A screen the dialog closed is no longer among them.
-    for (tagItemData* s = m_core.GetScreen(0); s; s = s->NextSibling)
-        if (const auto it = before.find(s); it != before.end())
-            spine::announceScreenBlock(m_core, s, it->second);
-    return result;
+    // A dialog writes a screen's block only by the write road, which tells it.
+    return run(m_frame.owner());
 }
 
 void FrameCommands::newScreen()
@@ -331,7 +309,7 @@ void FrameCommands::settingsDialog(unsigned id)
                                  : id == ID_NETWORK_SETTINGS  ? &spine::FrameDialogs::networkSettings
                                                               : &spine::FrameDialogs::wifiSettings);
     if (settings)
-        tellingBlocks([&] { return settings(m_frame.owner(), screen); });
+        settings(m_frame.owner(), screen);
     else
         notAvailable();
 }
@@ -413,7 +391,7 @@ int FrameCommands::sendScreenPrograms(tagItemData* screen, const LinkSettings& l
         return 0;
     if (m_core.GetValidChildNum(screen) == 0) {
         if (m_frame.ask(m_frame.owner()->windowTitle(), S(kStrClearPrograms)))
-            m_frame.runJob([link](CCore& core) { return core.SendClearProg(link); });
+            m_frame.runJob([link](spine::ControllerLink& c) { return c.SendClearProg(link); });
         return 0;
     }
     if (!checkScreenOverlap(screen) || !checkItemSizes(screen))
@@ -564,8 +542,8 @@ void FrameCommands::wizardFinish(tagItemData* screen, std::intptr_t flags)
     if (((flags >> 16) & 0xFFFF) && CCore::IsRoot(screen) == 1) {
         // A write that failed stays open with its text: no send after it.
         const dialogs::TaskOutcome written = m_frame.runJob(
-            [block = screen->Global, link = CCore::GetOwnLink(screen)](CCore& core) {
-                return core.SendHardwareInfo(block, link);
+            [block = screen->Global, link = CCore::GetOwnLink(screen)](spine::ControllerLink& c) {
+                return c.SendHardwareInfo(block, link);
             });
         if (!written.cancelled && written.result > 0)
             sendScreenPrograms(screen);

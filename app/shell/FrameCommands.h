@@ -89,9 +89,6 @@ private:
     using OwnerDialog = std::function<int(QWidget* owner)>;
     // Runs one of the dialogs over the window: its result, or -1 (said) when there is none.
     int runDialog(OwnerDialog spine::FrameDialogs::*slot);
-    // Runs a dialog of the frame; what it wrote into the open screens' blocks
-    // past the write road is told when it closes.
-    int tellingBlocks(const std::function<int()>& run);
     tagItemData* selectedScreenOrNotice();
     void notAvailable();
     void nameByTree(tagItemData* node);

@@ -36,12 +36,24 @@ spine::JobOutcome FrameJobs::runTaskFor(const spine::TaskRequest& request)
     return RunTaskFor(request);
 }
 
-dialogs::TaskOutcome FrameJobs::runJob(std::function<int(CCore&)> call, bool endsAlways)
+dialogs::TaskOutcome FrameJobs::runJob(spine::LinkCall call)
+{
+    dialogs::TaskJob job = dialogs::WriteJob(std::move(call));
+    job.endAlways = false;
+    return run(std::move(job));
+}
+
+dialogs::TaskOutcome FrameJobs::runFileJob(std::function<int(CCore&)> call)
 {
     dialogs::TaskJob job;
     job.call = std::move(call);
     job.startText = dialogs::kSendingText;
-    job.endAlways = endsAlways;
+    job.endAlways = true;
+    return run(std::move(job));
+}
+
+dialogs::TaskOutcome FrameJobs::run(dialogs::TaskJob job)
+{
     return counted([&] { return dialogs::RunTaskJob(m_core, &m_frame, std::move(job)); });
 }
 

@@ -24,9 +24,12 @@ public:
     // A test's task run from the registry, else RunTask.
     int runTask(const spine::TaskRequest& request);
     spine::JobOutcome runTaskFor(const spine::TaskRequest& request);
-    // One controller request as a job of the task dialog; a failure stays
-    // open with its text, unless the dialog `endsAlways`.
-    dialogs::TaskOutcome runJob(std::function<int(CCore&)> call, bool endsAlways = false);
+    // One controller request as a job of the task dialog, given only the
+    // handle to the link; a failure stays open with its text.
+    dialogs::TaskOutcome runJob(spine::LinkCall call);
+    // A file written from a copy of a screen, as a job that ends by itself
+    // on any outcome: the caller shows what came of it.
+    dialogs::TaskOutcome runFileJob(std::function<int(CCore&)> call);
 
     bool running() const { return m_depth > 0; }
     // A close (or, with `quit`, the program's end) asked for during a job:
@@ -48,6 +51,7 @@ private:
         return result;
     }
     void actOnDeferredClose();
+    dialogs::TaskOutcome run(dialogs::TaskJob job);
 
     CCore& m_core;
     QMainWindow& m_frame;

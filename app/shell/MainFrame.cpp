@@ -138,10 +138,10 @@ public:
     {
         return m_frame.Jobs().runTaskFor(request);
     }
-    spine::JobOutcome runJob(std::function<int(CCore&)> call) override { return m_frame.Jobs().runJob(std::move(call)); }
+    spine::JobOutcome runJob(spine::LinkCall call) override { return m_frame.Jobs().runJob(std::move(call)); }
     spine::JobOutcome runFileJob(std::function<int(CCore&)> call) override
     {
-        return m_frame.Jobs().runJob(std::move(call), true);
+        return m_frame.Jobs().runFileJob(std::move(call));
     }
 
     bool thumbnailShown() override { return m_thumbnail && m_thumbnail->isVisible(); }

@@ -108,8 +108,8 @@ NodeChanges screenBlockChanges(const tagGlobalInfo& before, const tagGlobalInfo&
 void announceScreenBlock(CCore& core, tagItemData* screen, const tagGlobalInfo& before);
 
 // The one write road for a screen's block (a controller's read, a settings
-// dialog's write and its undo): runs `write`, then announces what it
-// changed as announceScreenBlock does.
+// dialog's OK or a write the controller was sent): runs `write`, then
+// announces what it changed as announceScreenBlock does.
 template <class Write>
 void writeScreenBlock(CCore& core, tagItemData* screen, Write&& write)
 {
@@ -119,10 +119,6 @@ void writeScreenBlock(CCore& core, tagItemData* screen, Write&& write)
     std::forward<Write>(write)();
     announceScreenBlock(core, screen, before);
 }
-
-// Puts a screen's block back as it was (a write the controller did not
-// take, a dialog cancelled), by the write road.
-void restoreScreenBlock(CCore& core, tagItemData* screen, const tagGlobalInfo& block);
 
 } // namespace spine
 

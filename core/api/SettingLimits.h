@@ -103,41 +103,48 @@ constexpr bool WeekDaysAllowed(unsigned days)
     return SettingInLimits(SET_WEEKDAYS, days);
 }
 
-// The controller's own TCP port.
-constexpr bool DevicePortAllowed(unsigned port)
-{
-    return port >= 1 && port <= 65535;
-}
-
-// How a screen reaches its controller (CommMode): serial, raw Ethernet or network.
-constexpr bool LinkModeAllowed(std::int64_t mode)
-{
-    return mode >= 0 && mode <= 2;
-}
-
-// A yes-or-no setting of a link or of the search: 0 or 1.
-constexpr bool LinkFlagAllowed(std::int64_t flag)
-{
-    return flag == 0 || flag == 1;
-}
-
-// The address-source flag of the network settings: 0 fixed, 1 from a server.
-constexpr bool AddressSourceAllowed(unsigned flag)
-{
-    return flag <= 1;
-}
-
-// Wi-Fi mode, encryption and security each take the values 1 and 2.
-constexpr bool WifiChoiceAllowed(std::int64_t value)
-{
-    return value == 1 || value == 2;
-}
-
 // A range of numbers a dialog sends, both ends in.
 struct ValueRange {
     std::int64_t least, most;
     constexpr bool holds(std::int64_t value) const { return value >= least && value <= most; }
 };
+
+// The controller's own TCP port.
+inline constexpr ValueRange kDevicePortRange{1, 65535};
+// The address-source flag of the network settings: 0 fixed, 1 from a server.
+inline constexpr ValueRange kAddressSourceRange{0, 1};
+// Wi-Fi mode, encryption and security each take the values 1 and 2.
+inline constexpr ValueRange kWifiChoiceRange{1, 2};
+
+constexpr bool DevicePortAllowed(unsigned port)
+{
+    return kDevicePortRange.holds(port);
+}
+
+constexpr bool AddressSourceAllowed(unsigned flag)
+{
+    return kAddressSourceRange.holds(flag);
+}
+
+constexpr bool WifiChoiceAllowed(std::int64_t value)
+{
+    return kWifiChoiceRange.holds(value);
+}
+
+// How a screen reaches its controller (CommMode): serial, raw Ethernet or network.
+inline constexpr ValueRange kLinkModeRange{0, 2};
+// A yes-or-no setting of a link or of the search.
+inline constexpr ValueRange kLinkFlagRange{0, 1};
+
+constexpr bool LinkModeAllowed(std::int64_t mode)
+{
+    return kLinkModeRange.holds(mode);
+}
+
+constexpr bool LinkFlagAllowed(std::int64_t flag)
+{
+    return kLinkFlagRange.holds(flag);
+}
 
 // The timing a test pattern gives its pictures: the entry speed (ms per
 // step, a 16-bit field of the program map; 0 is no speed) and the stay

@@ -33,7 +33,6 @@ constexpr unsigned IDS_TIME_FORMAT = 43002;
 constexpr unsigned IDS_WEEKDAYS = 48268;
 constexpr unsigned IDS_ROW_DECODE = 48269;
 constexpr unsigned kChooseImage = 44036;
-constexpr unsigned kReadFailed = 48277;
 // Labels of the controls, which have no ids of their own.
 constexpr unsigned IDL_ADDRESS = 6050, IDL_WIDTH = 6051, IDL_HEIGHT = 6052, IDL_WORKMODE = 6053, IDL_SCAN = 6054,
                    IDL_ROWDECODE = 6055, IDL_REFRESH = 6056, IDL_LUM = 6057, IDL_TIME_ON = 6058,
@@ -290,16 +289,10 @@ void CSettingHW::OnBnClickedRead()
 {
     if (!m_screen)
         return;
-    spine::StatusIdle::send(frameTarget());
-    m_result->clear();
     // The controller it answers at now; what it says is held here until OK.
-    ControllerAnswer answer;
-    const TaskOutcome out = RunReadJob(m_core, this, CCore::GetOwnLinkTo(m_screen, m_block.ID),
-                                       &CCore::RetrieveHardwareInfo, answer);
-    if (!showReadOutcome(m_result, out, answer))
-        return;
-    CCore::StoreAnswer(answer, m_block);
-    LoadFromScreen();
+    if (readIntoValues(m_core, this, frameTarget(), m_result, CCore::GetOwnLinkTo(m_screen, m_block.ID),
+                       &CCore::RetrieveHardwareInfo, m_block))
+        LoadFromScreen();
 }
 
 QString CSettingHW::resultText() const
@@ -320,15 +313,15 @@ void CSettingHW::OnBnClickedSend()
     StoreHwValues(values(), m_scan->maximum(), next);
     // The controller still answers at the address it had before the change.
     // The job gets the block and the link as values: it reaches no screen.
-    m_result->clear();
-    const TaskOutcome out = RunTaskJob(
-        m_core, this, WriteJob([block = next, link = CCore::GetOwnLinkTo(m_screen, m_block.ID)](ControllerLink& c) {
-            return c.SendHardwareInfo(block, link);
-        }));
-    // Not sent, or cancelled: the screen and the held block stay as they
-    // were, and the dialog keeps the edit for another try.
+    // Not sent, or cancelled before it went: the screen and the held block
+    // stay as they were, and the dialog keeps the edit for another try.
     // A hardware block is not answered: one that went out was only sent.
-    if (!showWriteOutcome(m_result, out, WriteReply::None, IDS_HARDWARE_SENT))
+    if (!writeToController(
+            m_core, this, m_result,
+            [block = next, link = CCore::GetOwnLinkTo(m_screen, m_block.ID)](ControllerLink& c) {
+                return c.SendHardwareInfo(block, link);
+            },
+            WriteReply::None, IDS_HARDWARE_SENT))
         return;
     const tagGlobalInfo old = m_block;
     m_block = next;
@@ -353,12 +346,9 @@ void CSettingHW::OnBnClickedReset()
     if (!m_screen)
         return;
     // Its answer shown like the other requests of this dialog; a reset is answered.
-    m_result->clear();
-    const TaskOutcome out =
-        RunTaskJob(m_core, this, WriteJob([link = m_core.GetSendLink(m_screen)](ControllerLink& c) {
-                       return c.SendReset(link);
-                   }));
-    showWriteOutcome(m_result, out, WriteReply::Confirmed, 0);
+    writeToController(
+        m_core, this, m_result, [link = m_core.GetSendLink(m_screen)](ControllerLink& c) { return c.SendReset(link); },
+        WriteReply::Confirmed, 0);
 }
 
 void CSettingHW::OnBnClickedUpgrade()
@@ -372,7 +362,7 @@ void CSettingHW::OnBnClickedUpgrade()
         return;
     if (version.cancelled || version.result < 0) {
         // No version, no upgrade: said, not left as if nothing was tried.
-        showOutcome(m_result, platform::langString(kReadFailed), false);
+        showOutcome(m_result, platform::langString(readOutcomeText(version, false)), false);
         return;
     }
     takeVersion();

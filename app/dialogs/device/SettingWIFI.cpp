@@ -6,6 +6,7 @@
 #include "app/dialogs/device/DlgUtil.h"
 #include "app/dialogs/device/WifiScanner.h"
 #include "app/dialogs/device/WifiSettings.h"
+#include "app/dialogs/device/WriteOutcome.h"
 #include "core/api/Core.h"
 #include "core/api/Nodes.h"
 #include "core/api/SettingLimits.h"
@@ -251,8 +252,8 @@ bool CSettingWIFI::allowedToSend(const tagGlobalInfo& g)
                                           platform::langString(IDS_OUT_OF_RANGE)
                                               .arg(fieldName(IDD, c.label))
                                               .arg(c.value)
-                                              .arg(1)
-                                              .arg(2));
+                                              .arg(kWifiChoiceRange.least)
+                                              .arg(kWifiChoiceRange.most));
             return false;
         }
     }
@@ -300,10 +301,11 @@ void CSettingWIFI::OnBnClickedWrite()
     m_result->clear();
     if (!allowedToSend(g))
         return;
-    const std::optional<int> rc = writeToController(
-        m_core, this, m_result,
-        [block = g, link = CCore::GetOwnLink(m_screen)](CCore& c) { return c.SendWifiInfo(block, link); }, IDS_SENT);
-    if (!rc || *rc < 0)
+    // The Wi-Fi block is not answered: one that went out was only sent.
+    if (!writeToController(
+            m_core, this, m_result,
+            [block = g, link = CCore::GetOwnLink(m_screen)](ControllerLink& c) { return c.SendWifiInfo(block, link); },
+            WriteReply::None, IDS_SENT))
         return;   // not sent: the screen stays as it was
     m_values = g;
     m_known = true;

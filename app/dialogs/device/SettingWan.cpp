@@ -6,6 +6,7 @@
 #include "app/dialogs/device/DlgUtil.h"
 #include "app/dialogs/device/UnitSpinEdit.h"
 #include "app/dialogs/device/WanSettings.h"
+#include "app/dialogs/device/WriteOutcome.h"
 #include "core/api/Core.h"
 #include "core/api/Nodes.h"
 #include "core/api/SettingLimits.h"
@@ -202,22 +203,23 @@ void CSettingWan::OnBnClickedWrite()
     m_port->setValue(edited.DevicePort);
     if (!DevicePortAllowed(edited.DevicePort) || !AddressSourceAllowed(edited.DhcpFlag)) {
         const bool port = !DevicePortAllowed(edited.DevicePort);
+        const ValueRange& range = port ? kDevicePortRange : kAddressSourceRange;
         controls::MessageBox::warning(
             this, windowTitle(),
             platform::langString(IDS_OUT_OF_RANGE)
                 .arg(fieldName(IDD, port ? int(IDL_WAN_PORT) : int(IDC_DHCP)))
                 .arg(port ? int(edited.DevicePort) : int(edited.DhcpFlag))
-                .arg(port ? kDevicePortMin : 0)
-                .arg(port ? kDevicePortMax : 1));
+                .arg(range.least)
+                .arg(range.most));
         return;
     }
     if (!confirmWrite(edited))
         return;
-    const std::optional<int> rc = writeToController(
-        m_core, this, m_result,
-        [block = edited, link = CCore::GetOwnLink(m_screen)](CCore& c) { return c.SendIpInfo(block, link); },
-        IDS_SENT);
-    if (!rc || *rc < 0)
+    // The network block is not answered: one that went out was only sent.
+    if (!writeToController(
+            m_core, this, m_result,
+            [block = edited, link = CCore::GetOwnLink(m_screen)](ControllerLink& c) { return c.SendIpInfo(block, link); },
+            WriteReply::None, IDS_SENT))
         return;   // not sent: the screen stays as it was
     const bool moved = ApplyWanReconnect(m_values, edited);
     m_values = edited;

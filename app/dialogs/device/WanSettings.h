@@ -3,6 +3,7 @@
 // IPv4 texts, the suggested subnet mask, this computer's address, storing
 // into the screen block and the reconnect rule after a write.
 #include "app/spine/HostAddress.h"
+#include "core/api/SettingLimits.h"
 
 #include <QString>
 #include <cstdint>
@@ -24,7 +25,8 @@ QString SuggestMask(const QString& ip, const QString& mask);
 // when it has none.
 QString LocalIpv4Address();
 
-inline constexpr int kDevicePortMin = 1, kDevicePortMax = 65535, kDevicePortDefault = 8080;
+inline constexpr int kDevicePortMin = int(kDevicePortRange.least), kDevicePortMax = int(kDevicePortRange.most),
+                     kDevicePortDefault = 8080;
 
 struct WanValues {
     bool dhcp = false;

@@ -1,6 +1,7 @@
 #include "app/dialogs/device/WriteOutcome.h"
 
 #include "app/dialogs/device/DlgUtil.h"
+#include "app/spine/Messages.h"
 #include "core/api/Callbacks.h"
 
 namespace dialogs {
@@ -11,12 +12,19 @@ constexpr unsigned IDS_NO_ANSWER = 44008, IDS_REFUSED = 44009, IDS_CANCELLED = 4
                    IDS_WRITE_FAILED = 48279;
 } // namespace
 
+bool writeWent(const TaskOutcome& out)
+{
+    // A cancel that came after the block went out does not call it back:
+    // the controller holds it, and the screen is to follow.
+    return out.result >= 0;
+}
+
 unsigned writeOutcomeText(const TaskOutcome& out, WriteReply reply, unsigned sentText)
 {
+    if (writeWent(out))
+        return reply == WriteReply::Confirmed ? IDS_WRITE_DONE : sentText;
     if (out.cancelled || out.result == COMM_E_CANCELLED)
         return IDS_CANCELLED;
-    if (out.result >= 0)
-        return reply == WriteReply::Confirmed ? IDS_WRITE_DONE : sentText;
     switch (out.result) {
     case COMM_E_NO_REPLY: return IDS_NO_ANSWER;
     case COMM_E_REFUSED: return IDS_REFUSED;
@@ -28,9 +36,14 @@ bool showWriteOutcome(QLabel* result, const TaskOutcome& out, WriteReply reply, 
 {
     if (!out.reached)
         return false;
-    const bool went = !out.cancelled && out.result >= 0;
+    const bool went = writeWent(out);
     showOutcome(result, platform::langString(writeOutcomeText(out, reply, sentText)), went);
     return went;
+}
+
+unsigned readOutcomeText(const TaskOutcome& out, bool came)
+{
+    return out.cancelled ? IDS_CANCELLED : came ? IDS_READ_DONE : IDS_READ_FAILED;
 }
 
 bool showReadOutcome(QLabel* result, const TaskOutcome& out, const ControllerAnswer& answer)
@@ -38,9 +51,30 @@ bool showReadOutcome(QLabel* result, const TaskOutcome& out, const ControllerAns
     if (!out.reached)
         return false;
     const bool read = !out.cancelled && answer.ok();
-    const unsigned text = read ? IDS_READ_DONE : out.cancelled ? IDS_CANCELLED : IDS_READ_FAILED;
-    showOutcome(result, platform::langString(text), read);
+    showOutcome(result, platform::langString(readOutcomeText(out, read)), read);
     return read;
+}
+
+bool readIntoValues(CCore& core, QWidget* owner, QObject* frame, QLabel* result, const LinkSettings& link,
+                    ControllerRead read, tagGlobalInfo& values)
+{
+    if (frame)
+        spine::StatusIdle::send(frame);
+    result->clear();
+    ControllerAnswer answer;
+    const TaskOutcome out = RunReadJob(core, owner, link, read, answer);
+    if (!showReadOutcome(result, out, answer))
+        return false;
+    CCore::StoreAnswer(answer, values);
+    return true;
+}
+
+bool writeToController(CCore& core, QWidget* owner, QLabel* result, LinkCall send, WriteReply reply,
+                       unsigned sentText)
+{
+    result->clear();
+    const TaskOutcome out = RunTaskJob(core, owner, WriteJob(std::move(send)));
+    return showWriteOutcome(result, out, reply, sentText);
 }
 
 } // namespace dialogs

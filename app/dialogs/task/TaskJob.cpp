@@ -9,23 +9,17 @@
 
 namespace dialogs {
 
-TaskJob WriteJob(std::function<int(CCore&)> call)
+TaskJob WriteJob(LinkCall call)
 {
     TaskJob job;
-    job.call = std::move(call);
+    if (call)
+        job.call = [call = std::move(call)](CCore& core) {
+            ControllerLink link(core);
+            return call(link);
+        };
     job.startText = kSendingText;
     job.endAlways = true;
     return job;
-}
-
-TaskJob WriteJob(LinkCall call)
-{
-    if (!call)
-        return {};
-    return WriteJob([call = std::move(call)](CCore& core) {
-        ControllerLink link(core);
-        return call(link);
-    });
 }
 
 TaskOutcome RunTaskJob(CCore& core, QWidget* owner, TaskJob job)

@@ -2,7 +2,7 @@
 // One road for a single controller request: the call runs on the task
 // dialog's worker, modal over its owner, with progress and a cancel link, so
 // the window keeps answering while a silent controller is waited for.
-#include "app/dialogs/task/ControllerLink.h"
+#include "app/spine/ControllerLink.h"
 #include "app/spine/JobOutcome.h"
 #include "core/api/Core.h"
 
@@ -13,12 +13,16 @@ struct tagItemData;
 
 namespace dialogs {
 
+using spine::ControllerLink;
+using spine::ControllerRead;
+using spine::LinkCall;
+
 struct TaskJob {
     // Runs on the worker and touches no widget. It writes no node: what it
-    // brings back is stored by the caller on the interface thread. It reads
-    // no live screen's programs either (a send compiles a CScreenCopy the
-    // task dialog made for it); what it needs of a screen it is given as
-    // values (a link), or, for the settings writes, the screen's block.
+    // brings back is stored by the caller on the interface thread. A
+    // controller request is made by WriteJob on the narrow handle, so it
+    // reads no live screen; only a job on a CScreenCopy of its own (a file
+    // written from a screen) is given the core.
     std::function<int(CCore&)> call;
     // String id of the text the dialog starts with; 0: "Please wait...".
     unsigned startText = 0;
@@ -32,10 +36,9 @@ using TaskOutcome = spine::JobOutcome;
 // String id of "Sending...", the start text of a write.
 inline constexpr unsigned kSendingText = 44020;
 
-// A job for an owner that shows the answer in a label of its own, so the
-// dialog ends by itself on any outcome.
-TaskJob WriteJob(std::function<int(CCore&)> call);
-// The same for a call that is given only the narrow handle to the link.
+// One controller request, given only the narrow handle to the link, for an
+// owner that shows the answer in a label of its own: the dialog ends by
+// itself on any outcome.
 TaskJob WriteJob(LinkCall call);
 
 // Runs the job modally over `owner` (GUI thread) and waits for its end. The

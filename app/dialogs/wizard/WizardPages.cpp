@@ -92,13 +92,9 @@ bool readHardware(CCore& core, QWidget* owner, QLabel* result, tagItemData* scre
 {
     if (CCore::IsRoot(screen) != 1)
         return false;
-    result->clear();
-    ControllerAnswer answer;
-    const TaskOutcome out = RunReadJob(core, owner, CCore::GetOwnLink(screen), &CCore::RetrieveHardwareInfo, answer);
-    if (!showReadOutcome(result, out, answer))
-        return false;
     tagGlobalInfo block = screen->Global;
-    CCore::StoreAnswer(answer, block);
+    if (!readIntoValues(core, owner, nullptr, result, CCore::GetOwnLink(screen), &CCore::RetrieveHardwareInfo, block))
+        return false;
     if (model)
         block.HardwareId = *model;
     screen->Global = block;
@@ -119,19 +115,17 @@ bool sendHardware(CCore& core, QWidget* owner, QLabel* result, tagItemData* scre
     if (over.Address == own.Address)
         over.Address = block.ID;
     own.Address = block.ID;
-    result->clear();
     // The values taken here: the job reaches no node.
-    const TaskOutcome out =
-        RunTaskJob(core, owner, WriteJob([block, own, over, restart](ControllerLink& c) {
-                       const int sent = c.SendHardwareInfo(block, own);
-                       // The display restarts only with settings that went out.
-                       if (restart && sent > 0) {
-                           c.SendSwitch(0, over);
-                           c.SendSwitch(1, over);
-                       }
-                       return sent;
-                   }));
-    if (!showWriteOutcome(result, out, WriteReply::None, IDS_HARDWARE_SENT))
+    const auto send = [block, own, over, restart](ControllerLink& c) {
+        const int sent = c.SendHardwareInfo(block, own);
+        // The display restarts only with settings that went out.
+        if (restart && sent > 0) {
+            c.SendSwitch(0, over);
+            c.SendSwitch(1, over);
+        }
+        return sent;
+    };
+    if (!writeToController(core, owner, result, send, WriteReply::None, IDS_HARDWARE_SENT))
         return false;
     screen->Global = block;
     return true;

@@ -433,10 +433,13 @@ TEST_F(TreeEditor, ControllerCommandsGoThroughTheChosenLinkAndLeaveTheScreensOwn
     // the task dialog's worker, with the screen's own setting in place when
     // the job is handed over.
     int jobs = 0;
-    w.port.jobs = [&](std::function<int(CCore&)> call) {
+    w.port.jobs = [&](spine::LinkCall call) {
         ++jobs;
         EXPECT_EQ(screen->Global.TargetScreen, TARGET_SCREEN_NONE);
-        std::thread worker([&] { call(w.core); });
+        std::thread worker([&] {
+            spine::ControllerLink link(w.core);
+            call(link);
+        });
         worker.join();
     };
     screen->Global.TargetScreen = TARGET_SCREEN_NONE;

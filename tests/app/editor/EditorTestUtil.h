@@ -44,7 +44,7 @@ public:
     QMdiArea* area = nullptr;
     editor::CScreenLed* single = nullptr;   // a canvas without a window
     QStringList notices;
-    std::function<void(std::function<int(CCore&)>)> jobs;
+    std::function<void(spine::LinkCall)> jobs;
 
     editor::CScreenLed* FindItemWindow(tagItemData* node) override
     {
@@ -63,7 +63,7 @@ public:
         return nullptr;
     }
     void notice(const QString& text) override { notices << text; }
-    spine::JobOutcome runJob(std::function<int(CCore&)> call) override
+    spine::JobOutcome runJob(spine::LinkCall call) override
     {
         if (!jobs)
             return {};

@@ -78,7 +78,7 @@ public:
             request.screen->Global.RemoteVersion = 0x7777;
         return taskResult;
     }
-    dialogs::TaskOutcome runJob(std::function<int(CCore&)>) override
+    dialogs::TaskOutcome runJob(spine::LinkCall) override
     {
         ++jobs;
         return jobOutcome;

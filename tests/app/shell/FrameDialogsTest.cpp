@@ -100,20 +100,23 @@ TEST(MainFrame, SettingsCommandsPassTheRightsCheckFirst)
     EXPECT_EQ(opened.value(2), ID_SOFTWARE_SETTINGS);
 }
 
+// Each dialog of the frame writes a screen's block by the write road.
 TEST(MainFrame, ThePaneFollowsALinkThatADialogOfTheFrameChanged)
 {
     support::SeamScope s;
     s.frame().accessGate = [](int, QWidget*) { return true; };
-    s.frame().networkSettings = [](QWidget*, tagItemData* screen) {
-        frametest::bindTcp(screen, 9000);
+    CCore* core = nullptr;
+    s.frame().networkSettings = [&core](QWidget*, tagItemData* screen) {
+        spine::writeScreenBlock(*core, screen, [screen] { frametest::bindTcp(screen, 9000); });
         return 1;
     };
     tagItemData* target = nullptr;
-    s.frame().wizard = [&target](QWidget*) {
-        target->Global.CommType = COMM_SERIAL;
+    s.frame().wizard = [&core, &target](QWidget*) {
+        spine::writeScreenBlock(*core, target, [&target] { target->Global.CommType = COMM_SERIAL; });
         return 1;
     };
     FrameHarness h("UI_EN.rcc");
+    core = &h.core;
     target = h.core.GetScreen(0);
     ASSERT_TRUE(h.list()->SelectNode(target));
     auto* comm = h.frame->PropertyPane()->findChild<panels::CPropertyScreenComm*>();

@@ -95,7 +95,7 @@ TEST(MainFrame, ACloseAskedForWhileAJobRunsIsKeptAndDoneWhenTheJobEnds)
         release = true;
     });
     // A controller job of the tree runs in the task dialog, modally.
-    h.frame->Port().runJob([&](CCore&) {
+    h.frame->Port().runJob([&](spine::ControllerLink&) {
         while (!release)
             QThread::msleep(2);
         return 7;
@@ -171,7 +171,7 @@ TEST(MainFrame, AQuitAskedForWhileAJobRunsIsKeptAndDoneWhenTheJobEnds)
         visibleAfterQuit = h.frame->isVisible();
         QTimer::singleShot(30, [&] { release = true; });
     });
-    h.frame->Port().runJob([&](CCore&) {
+    h.frame->Port().runJob([&](spine::ControllerLink&) {
         while (!release)
             QThread::msleep(2);
         return 5;

@@ -6,6 +6,7 @@
 #include "app/controls/MessageBox.h"
 #include "app/dialogs/device/SettingWan.h"
 #include "app/dialogs/device/WanSettings.h"
+#include "app/dialogs/device/WriteOutcome.h"
 #include "core/link/Commands.h"
 #include "support/MessageSpy.h"
 #include "support/ModalRunner.h"
@@ -116,6 +117,38 @@ TEST(WanValues, ReconnectRules)
     g.Gateway = Ipv4(10, 9, 8, 1);
     EXPECT_TRUE(ApplyWanReconnect(before, g));
     EXPECT_STREQ(g.Host, "10.9.8.7");
+}
+
+// How every settings write ends, for every dialog: "written" only after an
+// answer that says so, the dialog's sent text for a block nobody answers; a
+// block that went out before a cancel is kept as sent, not called cancelled.
+TEST(WriteOutcome, SaysWrittenOnlyAfterAnAnswerAndKeepsABlockThatWentOut)
+{
+    constexpr unsigned kSent = 63324;
+    const struct {
+        int result;
+        bool cancelled;
+        WriteReply reply;
+        unsigned text;
+    } rows[] = {
+        {1, false, WriteReply::None, kSent},
+        {0, false, WriteReply::None, kSent},
+        {1, false, WriteReply::Confirmed, 48278},
+        {1, true, WriteReply::None, kSent},
+        {1, true, WriteReply::Confirmed, 48278},
+        {COMM_E_CANCELLED, true, WriteReply::None, 44025},
+        {COMM_E_NO_REPLY, true, WriteReply::Confirmed, 44025},
+        {COMM_E_NO_REPLY, false, WriteReply::None, 44008},
+        {COMM_E_NO_REPLY, false, WriteReply::Confirmed, 44008},
+        {COMM_E_REFUSED, false, WriteReply::Confirmed, 44009},
+        {COMM_E_OPEN, false, WriteReply::None, 48279},
+        {COMM_E_LINK_LOST, false, WriteReply::Confirmed, 48279},
+    };
+    for (const auto& r : rows) {
+        const TaskOutcome out{r.result, r.cancelled, true};
+        EXPECT_EQ(writeOutcomeText(out, r.reply, kSent), r.text) << r.result << ' ' << r.cancelled;
+        EXPECT_EQ(writeWent(out), r.text == kSent || r.text == 48278) << r.result << ' ' << r.cancelled;
+    }
 }
 
 TEST(WanValues, StartsFromTheLinksAddressAndAsksWhenAWriteMovesTheController)

@@ -1,12 +1,12 @@
 #pragma once
-// The narrow handle a dialog's job gets to the controller: the requests by
+// The narrow handle a window's job gets to the controller: the requests by
 // value over a link the caller took on the interface thread, and nothing
 // that reaches a node. A job made on it cannot read a live screen.
 #include "core/api/Core.h"
 
 #include <functional>
 
-namespace dialogs {
+namespace spine {
 
 using ControllerRead = ControllerAnswer (CCore::*)(const LinkSettings&);
 
@@ -18,6 +18,8 @@ public:
 
     int SendReset(const LinkSettings& link) { return m_core.SendReset(link); }
     int SendSwitch(unsigned value, const LinkSettings& link) { return m_core.SendSwitch(value, link); }
+    int SendAdjustTime(const LinkSettings& link) { return m_core.SendAdjustTime(link); }
+    int SendClearProg(const LinkSettings& link) { return m_core.SendClearProg(link); }
     int SendHardwareInfo(const tagGlobalInfo& block, const LinkSettings& link)
     {
         return m_core.SendHardwareInfo(block, link);
@@ -39,4 +41,4 @@ private:
 // A job's call on the worker, given only the handle.
 using LinkCall = std::function<int(ControllerLink&)>;
 
-} // namespace dialogs
+} // namespace spine
