@@ -10,6 +10,7 @@
 #include "app/dialogs/device/SettingWan.h"
 #include "app/dialogs/device/WifiScanner.h"
 
+#include "platform/LangPack.h"
 #include "support/SimController.h"
 #include "support/Widgets.h"
 
@@ -122,6 +123,11 @@ TEST(DeviceShots, EveryDialogInEveryLanguage)
     screen->Global.WifiSecurity = 2;
     for (const char* pack : devicetest::kPacks) {
         ASSERT_TRUE(devicetest::loadPack(pack));
+        // Qt's own buttons (Yes, No) speak the window's language, as in the program.
+        const QString tag = devicetest::packTag(pack);
+        platform::installQtTranslations(unsigned(tag == u"cn"   ? platform::kLangSimplifiedChinese
+                                                 : tag == u"tw" ? platform::kLangTraditionalChinese
+                                                                : platform::kLangEnglish));
         {
             CAuthorityDlg dlg;
             shoot(dlg, "access", pack);
@@ -166,4 +172,5 @@ TEST(DeviceShots, EveryDialogInEveryLanguage)
             core.RemoveAllUserSerialPort();
         }
     }
+    platform::installQtTranslations(unsigned(platform::kLangEnglish));
 }
