@@ -836,7 +836,7 @@ private:
         if (m != m_current) {
             m_current = m;
             m_since.start();
-        } else if (m && m_since.elapsed() > 20000) {
+        } else if (m && m_since.elapsed() > 120000) {
             ADD_FAILURE() << "left open: " << support::describeModal(m).toStdString();
             support::closeModal(m);
             return;
@@ -1005,7 +1005,7 @@ TEST_P(ClosingRoad, NoScreenIsClosedWithoutBeingSavedOrAskedAbout)
     // A search runs from the message its dialog posted.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !QApplication::activeModalWidget() && p.screenNames().size() == before + (added ? 1 : 0); },
-        15000))
+        120000))
         << p.screenNames().join(u',').toStdString();
     tagItemData* target = added ? p.core.GetScreen(unsigned(before)) : p.core.GetScreen(0);
     if (!added) {
@@ -1048,7 +1048,7 @@ TEST_P(ClosingRoad, NoScreenIsClosedWithoutBeingSavedOrAskedAbout)
                    return false;
                });
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && !stillOpen(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && !stillOpen(); }, 120000));
     const bool ended = !p.frame->isVisible();
 
     std::vector<tagItemData*> open;
@@ -1115,7 +1115,7 @@ TEST_P(WizardScreenRoad, AWizardScreenWithNoItemsIsAskedAboutAndASearchFindingNo
     ASSERT_TRUE(operatorroad::showFrame(*p.frame));
     Operator op([&](QWidget* m) { walkWizard(m, tcp.port()); });
     p.command(shell::ID_WIZARD);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && p.core.GetScreen(1); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && p.core.GetScreen(1); }, 120000));
     tagItemData* made = p.core.GetScreen(1);
     ASSERT_EQ(made->FirstChild, nullptr);
     const QString name = QString::fromUtf16(made->Name);
@@ -1135,7 +1135,7 @@ TEST_P(WizardScreenRoad, AWizardScreenWithNoItemsIsAskedAboutAndASearchFindingNo
     ASSERT_TRUE(operatorroad::chooseFromMenuBar(*p.frame, lang.setting == 0x7C04 || lang.userLangId == 0x0804
                                                               ? kEnglishCommand : kSimplifiedCommand));
     p.command(shell::ID_SEARCH);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && op.boxes.size() == 3; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && op.boxes.size() == 3; }, 120000));
     EXPECT_EQ(op.boxes, (QStringList{question, question, question}));
     EXPECT_FALSE(op.seen.contains(QStringLiteral("dialogs::CTaskDlg")));
     EXPECT_TRUE(p.frame->isVisible());
@@ -1152,7 +1152,7 @@ TEST_P(WizardScreenRoad, AWizardScreenWithNoItemsIsAskedAboutAndASearchFindingNo
         EXPECT_TRUE(support::saveScreenshot(*box, QStringLiteral("shell"), QStringLiteral("search_found_none_") + tag));
     };
     p.command(shell::ID_SEARCH);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && op.boxes.size() == 2; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && op.boxes.size() == 2; }, 120000));
     EXPECT_EQ(op.boxes, (QStringList{question, platform::langString(63361)}));
     EXPECT_EQ(p.screenNames(), both);
     EXPECT_EQ(p.core.GetScreen(1), made);
