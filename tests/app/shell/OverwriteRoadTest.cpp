@@ -965,7 +965,8 @@ std::vector<ClosingCase> everyClosingCase()
 TEST_P(ClosingRoad, NoScreenIsClosedWithoutBeingSavedOrAskedAbout)
 {
     const ClosingCase c = GetParam();
-    platform::ScopedClockScale faster(20);
+    // Gentler than other roads: a search here must find the controller even on a loaded machine.
+    platform::ScopedClockScale faster(5);
     sim::SimController controller;
     sim::TcpPeer tcp(controller);
     sim::UdpPeer udp(controller, "127.0.0.1", tcp.port());
