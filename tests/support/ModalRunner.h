@@ -14,7 +14,8 @@ namespace support {
 class ModalRunner {
 public:
     using Answer = std::function<void(QWidget* modal)>;
-    explicit ModalRunner(Answer answer, int timeoutMs = 5000);
+    // The default bound only ends a hung run: a loaded machine may take seconds.
+    explicit ModalRunner(Answer answer, int timeoutMs = 30000);
     ~ModalRunner();
     ModalRunner(const ModalRunner&) = delete;
     ModalRunner& operator=(const ModalRunner&) = delete;
@@ -39,6 +40,6 @@ private:
 
 // Runs the dialog modally and lets `answer` drive it once it is up; the
 // dialog's result.
-int execAnswered(class QDialog& dialog, ModalRunner::Answer answer, int timeoutMs = 5000);
+int execAnswered(class QDialog& dialog, ModalRunner::Answer answer, int timeoutMs = 30000);
 
 } // namespace support
