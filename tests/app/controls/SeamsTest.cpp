@@ -237,8 +237,12 @@ TEST(FileDialogs, QtsOwnWindowSpeaksTheLanguageAndNamesProgramLists)
             EXPECT_TRUE(support::saveScreenshot(*m, QStringLiteral("controls"), QStringLiteral("file_dialog_") + l.tag));
             QTest::keyClick(m, Qt::Key_Escape);
         });
-        EXPECT_TRUE(controls::FileDialog::getOpenFileName(nullptr, QString(), dir.path(),
-                                                          QStringLiteral("Program lists (*.pl);;All files (*)"))
+        // The program's own filter, in the window's language: "name|pattern|...||".
+        const QStringList parts = platform::langString(46006).split(u'|');
+        QStringList filters;
+        for (int i = 0; i + 1 < parts.size() && !parts[i].isEmpty(); i += 2)
+            filters << parts[i];
+        EXPECT_TRUE(controls::FileDialog::getOpenFileName(nullptr, QString(), dir.path(), filters.join(u";;"))
                         .isEmpty());
         EXPECT_EQ(script.pending(), 0);
         kinds.sort();
