@@ -5,6 +5,7 @@
 // save, quitting, and a second start that finds everything again. Every
 // modal dialog on the way is answered by a script with a time-out; a
 // question nobody expected fails the road.
+#include "OperatorRoad.h"
 #include "ShellTestUtil.h"
 #include "PreviewProbe.h"
 
@@ -260,15 +261,8 @@ void walkWizard(QWidget* modal, std::uint16_t port, sim::SimController& controll
     // offers only the links the model has.
     auto* model = control<QComboBox>(w->page(1), dialogs::CWizardSelModel::IDC_MODEL);
     ASSERT_NE(model, nullptr);
-    int networked = -1;
-    for (int i = 0; i < model->count() && networked < 0; ++i)
-        if (const FirmwareInfo* info = CCore::GetFirmwareInfo(model->itemData(i).toUInt()); info && (info->featureBits & 0x18))
-            networked = i;
+    const int networked = operatorroad::chooseNetworkedModel(model);
     ASSERT_GE(networked, 0);
-    model->setFocus();
-    QTest::keyClick(model, Qt::Key_Home);
-    for (int i = 0; i < networked; ++i)
-        QTest::keyClick(model, Qt::Key_Down);
     ASSERT_EQ(model->currentIndex(), networked);
     click(control<QPushButton>(w, CWizard::IDC_NEXT));
     ASSERT_EQ(w->GetCurrentPage(), 2);

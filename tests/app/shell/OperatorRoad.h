@@ -24,6 +24,7 @@
 #include "support/Widgets.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -393,5 +394,22 @@ public:
 private:
     gridwin::GridWindow* m_grid = nullptr;
 };
+
+// Walks a wizard's model list with the keys, from the top, to the first model
+// with a network link; that row, or -1 when the list has none.
+inline int chooseNetworkedModel(QComboBox* model)
+{
+    int networked = -1;
+    for (int i = 0; i < model->count() && networked < 0; ++i)
+        if (const FirmwareInfo* info = CCore::GetFirmwareInfo(model->itemData(i).toUInt()); info && (info->featureBits & 0x18))
+            networked = i;
+    if (networked < 0)
+        return -1;
+    model->setFocus();
+    QTest::keyClick(model, Qt::Key_Home);
+    for (int i = 0; i < networked; ++i)
+        QTest::keyClick(model, Qt::Key_Down);
+    return networked;
+}
 
 } // namespace operatorroad

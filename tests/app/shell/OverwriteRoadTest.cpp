@@ -899,15 +899,7 @@ void walkWizard(QWidget* modal, std::uint16_t port)
     auto* w = qobject_cast<CWizard*>(modal);
     ASSERT_NE(w, nullptr);
     auto* model = support::findByControlId<QComboBox>(w->page(1), dialogs::CWizardSelModel::IDC_MODEL);
-    int networked = -1;
-    for (int i = 0; i < model->count() && networked < 0; ++i)
-        if (const FirmwareInfo* info = CCore::GetFirmwareInfo(model->itemData(i).toUInt()); info && (info->featureBits & 0x18))
-            networked = i;
-    ASSERT_GE(networked, 0);
-    model->setFocus();
-    QTest::keyClick(model, Qt::Key_Home);
-    for (int i = 0; i < networked; ++i)
-        QTest::keyClick(model, Qt::Key_Down);
+    ASSERT_GE(operatorroad::chooseNetworkedModel(model), 0);
     const auto next = [w](int id) { QTest::mouseClick(support::findByControlId<QPushButton>(w, id), Qt::LeftButton); };
     next(CWizard::IDC_NEXT);
     support::click(support::findByControlId<QRadioButton>(w->page(2), dialogs::CWizardSelComm::IDC_NETWORK));
