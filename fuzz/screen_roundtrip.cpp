@@ -46,16 +46,71 @@ private:
     std::size_t m_at = 0;
 };
 
-std::vector<tagItemData*> nodesOf(tagItemData* screen, int level)
-{
-    std::vector<tagItemData*> out;
-    for (tagItemData* c = screen->FirstChild; c; c = c->NextSibling)
-        ForEachNode(c, [&](tagItemData* n) {
-            if (level < 0 || int(n->Level) == level)
+// The screen's nodes in pre-order, all and by level. A list is walked
+// again only when a change can have touched it, and only down to its
+// level: adding items leaves the scene and section lists standing, which
+// kept long inputs from going quadratic.
+class Nodes {
+public:
+    explicit Nodes(tagItemData* screen) : m_screen(screen), m_count(subtreeSize(screen) - 1) {}
+    void added(const tagItemData* node)
+    {
+        if (!node)
+            return;
+        m_stale[0] = true;
+        for (int level = std::max<int>(node->Level, LEVEL_SCENE); level <= LEVEL_PROGRAM; ++level)
+            m_stale[level] = true;
+        m_count += subtreeSize(node);
+    }
+    void deleted()
+    {
+        for (bool& stale : m_stale)
+            stale = true;
+        m_count = subtreeSize(m_screen) - 1;
+    }
+    std::size_t count() const { return m_count; }
+    // All nodes for a negative level.
+    const std::vector<tagItemData*>& of(int level)
+    {
+        const int slot = level < 0 ? 0 : level;
+        if (m_stale[slot]) {
+            collect(slot == 0 ? LEVEL_PROGRAM : level, slot == 0, m_lists[slot]);
+            m_stale[slot] = false;
+        }
+        return m_lists[slot];
+    }
+
+private:
+    static std::size_t subtreeSize(const tagItemData* node)
+    {
+        std::size_t n = 1;
+        for (const tagItemData* c = node->FirstChild; c; c = c->NextSibling)
+            n += subtreeSize(c);
+        return n;
+    }
+    // Pre-order down to `deepest`: every node on the way or only those at it.
+    void collect(int deepest, bool all, std::vector<tagItemData*>& out) const
+    {
+        out.clear();
+        tagItemData* n = m_screen->FirstChild;
+        while (n) {
+            if (all || int(n->Level) == deepest)
                 out.push_back(n);
-        });
-    return out;
-}
+            if (n->FirstChild && (all || int(n->Level) < deepest)) {
+                n = n->FirstChild;
+                continue;
+            }
+            while (n && n != m_screen && !n->NextSibling)
+                n = n->Parent;
+            n = n && n != m_screen ? n->NextSibling : nullptr;
+        }
+    }
+
+    tagItemData* m_screen;
+    std::size_t m_count;
+    bool m_stale[LEVEL_PROGRAM + 1] = {true, true, true, true};
+    std::vector<tagItemData*> m_lists[LEVEL_PROGRAM + 1];
+};
 
 // The node at `index` in pre-order, or the last one beyond.
 tagItemData* pick(const std::vector<tagItemData*>& from, unsigned index)
@@ -136,45 +191,50 @@ QString textOf(Input& in, unsigned length, unsigned fill)
 void run(CCore& core, tagItemData* screen, Input& in, bool& secondKindCounters)
 {
     std::size_t textUnits = 0;
+    Nodes nodes(screen);
     while (!in.done()) {
         const unsigned op = in.u8() % OP_COUNT;
-        const bool room = nodesOf(screen, -1).size() < kMostNodes;
+        const bool room = nodes.count() < kMostNodes;
         switch (op) {
         case OP_SCENE: {
             const unsigned kind = in.u8();
-            tagItemData* after = pick(nodesOf(screen, LEVEL_SCENE), in.u8());
-            if (room)
-                core.AddItem((kind & 1) ? IT_GLOBALSCENE : IT_SCENE, u"scene", screen, after);
+            tagItemData* after = pick(nodes.of(LEVEL_SCENE), in.u8());
+            if (room) {
+                nodes.added(core.AddItem((kind & 1) ? IT_GLOBALSCENE : IT_SCENE, u"scene", screen, after));
+            }
             break;
         }
         case OP_SECTION: {
-            tagItemData* scene = pick(nodesOf(screen, LEVEL_SCENE), in.u8());
+            tagItemData* scene = pick(nodes.of(LEVEL_SCENE), in.u8());
             const unsigned kind = IT_WND_PROGLIST + in.u8() % (IT_WND_COUNT - IT_WND_PROGLIST + 1);
-            if (scene && room)
-                core.AddItem(static_cast<unsigned short>(kind), u"section", scene, nullptr);
+            if (scene && room) {
+                nodes.added(core.AddItem(static_cast<unsigned short>(kind), u"section", scene, nullptr));
+            }
             break;
         }
         case OP_ITEM: {
-            tagItemData* section = pick(nodesOf(screen, LEVEL_SECTION), in.u8());
+            tagItemData* section = pick(nodes.of(LEVEL_SECTION), in.u8());
             const std::uint16_t kind = kItemKinds[in.u8() % std::size(kItemKinds)];
             if (section && room) {
                 // Items follow each other as the tree adds them, last to the end.
                 tagItemData* last = section->FirstChild;
                 while (last && last->NextSibling)
                     last = last->NextSibling;
-                core.AddItem(kind, u"item", section, last);
+                nodes.added(core.AddItem(kind, u"item", section, last));
                 secondKindCounters |= kind == IT_COUNT2;
             }
             break;
         }
         case OP_DELETE: {
-            tagItemData* node = pick(nodesOf(screen, -1), in.u16());
-            if (node)
+            tagItemData* node = pick(nodes.of(-1), in.u16());
+            if (node) {
                 core.DeleteItem(node);
+                nodes.deleted();
+            }
             break;
         }
         case OP_RECT: {
-            tagItemData* section = pick(nodesOf(screen, LEVEL_SECTION), in.u16());
+            tagItemData* section = pick(nodes.of(LEVEL_SECTION), in.u16());
             const int w = screen->Global.Width, h = screen->Global.Height;
             const int x = int(in.u16()) % w, y = int(in.u16()) % h;
             const int sw = 1 + int(in.u16()) % w, sh = 1 + int(in.u16()) % h;
@@ -183,7 +243,7 @@ void run(CCore& core, tagItemData* screen, Input& in, bool& secondKindCounters)
             break;
         }
         case OP_FRAME: {
-            tagItemData* node = pick(nodesOf(screen, -1), in.u16());
+            tagItemData* node = pick(nodes.of(-1), in.u16());
             const unsigned width = in.u8() % 9;
             const unsigned type = in.u8();
             if (node && (node->Level == LEVEL_SCENE || node->Level == LEVEL_SECTION)) {
@@ -214,7 +274,7 @@ void run(CCore& core, tagItemData* screen, Input& in, bool& secondKindCounters)
             break;
         }
         case OP_TEXT: {
-            tagItemData* item = pick(nodesOf(screen, LEVEL_PROGRAM), in.u16());
+            tagItemData* item = pick(nodes.of(LEVEL_PROGRAM), in.u16());
             const unsigned length = in.u16() % 1001;
             const QString text = textOf(in, length, in.u8());
             if (item && textUnits + length <= kMostTextUnits) {
@@ -224,7 +284,7 @@ void run(CCore& core, tagItemData* screen, Input& in, bool& secondKindCounters)
             break;
         }
         case OP_NAME: {
-            tagItemData* node = pick(nodesOf(screen, -1), in.u16());
+            tagItemData* node = pick(nodes.of(-1), in.u16());
             std::u16string name(in.u8() % 128, u'\0');
             for (char16_t& c : name)
                 c = char16_t(std::max(1u, in.u16()));
@@ -233,7 +293,7 @@ void run(CCore& core, tagItemData* screen, Input& in, bool& secondKindCounters)
             break;
         }
         case OP_RECORD: {
-            tagItemData* item = pick(nodesOf(screen, LEVEL_PROGRAM), in.u16());
+            tagItemData* item = pick(nodes.of(LEVEL_PROGRAM), in.u16());
             const unsigned at = in.u16();
             const unsigned value = in.u8();
             ItemRecord* r = item ? item->Item.TypeRecord : nullptr;
@@ -246,7 +306,7 @@ void run(CCore& core, tagItemData* screen, Input& in, bool& secondKindCounters)
             break;
         }
         case OP_TABLE: {
-            tagItemData* item = pick(nodesOf(screen, LEVEL_PROGRAM), in.u16());
+            tagItemData* item = pick(nodes.of(LEVEL_PROGRAM), in.u16());
             QByteArray stream(qsizetype(in.u16() % 4097), '\0');
             for (char& c : stream)
                 c = char(in.u8());
@@ -263,7 +323,14 @@ void run(CCore& core, tagItemData* screen, Input& in, bool& secondKindCounters)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static CCore* core = new CCore;
+    // Nothing is painted: the property is in the stored bytes, and the
+    // painters have a target of their own (item_paint). Pictures of the
+    // largest screen made each run took a second.
+    static CCore* core = [] {
+        auto* c = new CCore;
+        SetPaintHook(nullptr);
+        return c;
+    }();
     tagItemData* screen = core->AddItem(IT_SCREEN, u"screen", nullptr, nullptr);
     Input in(data, size);
     bool secondKindCounters = false;

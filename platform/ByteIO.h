@@ -1,7 +1,9 @@
 #pragma once
 // Little-endian field access inside stored record images.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace bytes {
 
@@ -33,16 +35,27 @@ inline std::uint32_t get32(const std::uint8_t* p, std::size_t off)
 }
 
 // Wide text fields: UTF-16 units, little-endian.
+// On a little-endian host the units are the stored bytes: one copy.
 inline void putWide(std::uint8_t* p, std::size_t off, const char16_t* text, std::size_t units)
 {
-    for (std::size_t i = 0; i < units; ++i)
-        put16(p, off + 2 * i, static_cast<std::uint16_t>(text[i]));
+    if constexpr (std::endian::native == std::endian::little) {
+        if (units)
+            std::memcpy(p + off, text, 2 * units);
+    } else {
+        for (std::size_t i = 0; i < units; ++i)
+            put16(p, off + 2 * i, static_cast<std::uint16_t>(text[i]));
+    }
 }
 
 inline void getWide(const std::uint8_t* p, std::size_t off, char16_t* text, std::size_t units)
 {
-    for (std::size_t i = 0; i < units; ++i)
-        text[i] = static_cast<char16_t>(get16(p, off + 2 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        if (units)
+            std::memcpy(text, p + off, 2 * units);
+    } else {
+        for (std::size_t i = 0; i < units; ++i)
+            text[i] = static_cast<char16_t>(get16(p, off + 2 * i));
+    }
 }
 
 inline void putChars(std::uint8_t* p, std::size_t off, const char* text, std::size_t n)

@@ -293,7 +293,7 @@ bool UpdateNodeBitmap(tagItemData* node)
 
 bool CreateNodeBitmap(tagItemData* node, int w, int h)
 {
-    if (!node || w <= 0 || h <= 0)
+    if (!node || w <= 0 || h <= 0 || !NodePictures::painterInstalled())
         return false;
     const auto lock = NodePictures::hold();
     QImage picture = NodePictures::peek(node);

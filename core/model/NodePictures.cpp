@@ -57,6 +57,12 @@ PaintObserver SetPaintObserver(PaintObserver observer)
     return previous;
 }
 
+bool NodePictures::painterInstalled()
+{
+    const std::lock_guard lock(g_lock);
+    return g_paintHook != nullptr;
+}
+
 std::int64_t NodePictures::setBudget(std::int64_t bytes)
 {
     std::vector<QImage> released;
@@ -214,12 +220,16 @@ int paintAsNew(Painting& p, PaintHook hook)
     asNew.values.contentH = std::uint32_t(initial.height());
     if (fresh && node->Item.TypeCode == IT_TEXTGIF)
         asNew.values.frameCount = fresh->get(records::textgif::FrameCount);
-    const QSize first = PreviewSizeFor(node, asNew.values);
-    GrowPicture(asNew.picture, first.width(), first.height());
-    const int result = hook ? hook(asNew) : 0;
-    p.picture = std::move(asNew.picture);
-    const QSize stored = PreviewSizeFor(node, p.values);
-    GrowPicture(p.picture, stored.width(), stored.height());
+    int result = 0;
+    // With no painter nothing draws: no picture is made.
+    if (hook) {
+        const QSize first = PreviewSizeFor(node, asNew.values);
+        GrowPicture(asNew.picture, first.width(), first.height());
+        result = hook(asNew);
+        p.picture = std::move(asNew.picture);
+        const QSize stored = PreviewSizeFor(node, p.values);
+        GrowPicture(p.picture, stored.width(), stored.height());
+    }
     if (p.record && fresh && node->Item.TypeCode == IT_TEXTGIF && node->Item.TypeRecordSize < records::textgif::Size)
         p.values.frameCount = asNew.values.frameCount;
     return result;
@@ -231,13 +241,15 @@ int paintInto(Painting& p, PaintHook hook, PictureState state, QSize dropped, bo
 {
     if (asNew)
         return paintAsNew(p, hook);
+    if (!hook)
+        return 0;
     if (state == PictureState::Stale) {
         const QSize size = PreviewSizeFor(p.node, p.values);
         p.blank = GrowPicture(p.picture, size.width(), size.height());
     } else if (state == PictureState::Dropped && p.picture.isNull() && dropped.isValid()) {
         GrowPicture(p.picture, dropped.width(), dropped.height());
     }
-    return hook ? hook(p) : 0;
+    return hook(p);
 }
 
 } // namespace

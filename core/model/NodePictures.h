@@ -68,6 +68,9 @@ public:
     // The picture as it stands, not made: for the painter that is drawing
     // the node and for tests.
     static const QImage& peek(const tagItemData* node);
+    // Whether a paint hook is installed: with none, nothing draws and no
+    // picture is made.
+    static bool painterInstalled();
     // Puts a new picture in place (CreateNodeBitmap); returns the old one.
     static QImage swap(tagItemData* node, QImage picture);
     // The lock, for a look at a picture followed by a change of it.
