@@ -22,6 +22,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QSpinBox>
 #include <utility>
@@ -35,6 +36,15 @@ QString& importFolder()
 {
     static QString folder;
     return folder;
+}
+
+// Moves the bar of a read's progress. QProgressDialog::setValue turns the
+// event loop once a modal dialog shows, and the read's own end, which takes
+// the dialog down, could then run inside it.
+void advance(QProgressDialog* progress, int permille)
+{
+    if (auto* bar = progress->findChild<QProgressBar*>())
+        bar->setValue(permille);
 }
 } // namespace
 
@@ -230,7 +240,7 @@ void CPropertyText::ImportFile(const QString& path)
     connect(conv, &DocumentConverter::converted, this, [this, conv, target](const QByteArray& rtf) {
         m_converter = nullptr;
         conv->deleteLater();
-        delete m_progress;
+        dropProgress();
         // Another item loaded meanwhile: the document is not meant for it.
         if (m_node == target)
             startLoad(QString::fromLatin1(rtf), false);
@@ -240,7 +250,7 @@ void CPropertyText::ImportFile(const QString& path)
     connect(conv, &DocumentConverter::failed, this, [this, conv](const QString& message) {
         m_converter = nullptr;
         conv->deleteLater();
-        delete m_progress;
+        dropProgress();
         controls::MessageBox::warning(this, title(), message);
         emit importFinished(false);
     });
@@ -255,12 +265,7 @@ void CPropertyText::cancelImport()
         conv->disconnect(this);
         conv->cancel();
         conv->deleteLater();
-        // Later: this may run inside the dialog's own Cancel.
-        if (m_progress) {
-            m_progress->hide();
-            m_progress->deleteLater();
-            m_progress = nullptr;
-        }
+        dropProgress();
         emit importFinished(false);
     }
     if (m_load)
@@ -269,9 +274,19 @@ void CPropertyText::cancelImport()
         m_paste->cancel();
 }
 
+void CPropertyText::dropProgress()
+{
+    // Later: this may run inside the dialog's own Cancel.
+    if (m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+}
+
 QProgressDialog* CPropertyText::makeProgress(unsigned labelId, int maximum)
 {
-    delete m_progress;
+    dropProgress();
     m_progress = makeImportProgress(labelId, maximum);
     return m_progress;
 }
@@ -282,10 +297,10 @@ void CPropertyText::pasteInPieces(const controls::RichTextLoad& load, tagItemDat
     m_paste = paste;
     QProgressDialog* progress = makeProgress(48332, 1000);
     connect(progress, &QProgressDialog::canceled, paste, &controls::RichTextPaste::cancel);
-    connect(paste, &controls::RichTextPaste::progress, progress, &QProgressDialog::setValue);
+    connect(paste, &controls::RichTextPaste::progress, progress, [progress](int v) { advance(progress, v); });
     connect(paste, &controls::RichTextPaste::finished, this, [this, paste, target](bool done) {
         paste->deleteLater();
-        delete m_progress;
+        dropProgress();
         const bool ok = done && m_node == target && canWrite();
         if (ok) {
             storeText();
@@ -312,13 +327,13 @@ void CPropertyText::startLoad(const QString& pathOrText, bool isFile, bool paste
     m_load = watcher;
     QProgressDialog* progress = makeProgress(48332, 1000);
     connect(progress, &QProgressDialog::canceled, watcher, &QFutureWatcherBase::cancel);
-    connect(watcher, &QFutureWatcherBase::progressValueChanged, progress, &QProgressDialog::setValue);
+    connect(watcher, &QFutureWatcherBase::progressValueChanged, progress, [progress](int v) { advance(progress, v); });
     tagItemData* target = m_node;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, target, paste] {
         const QFuture<controls::RichTextLoad> f = watcher->future();
         const controls::RichTextLoad load = f.resultCount() > 0 ? f.result() : controls::RichTextLoad{};
         watcher->deleteLater();
-        delete m_progress;
+        dropProgress();
         finishLoad(load, target, paste);
     });
     using controls::LoadSource;

@@ -83,6 +83,8 @@ private:
     void pasteInPieces(const controls::RichTextLoad& load, tagItemData* target);
     // Replaces the progress shown (label from the pack, 0..maximum).
     QProgressDialog* makeProgress(unsigned labelId, int maximum);
+    // Hides the progress and deletes it later, never inside its own signals.
+    void dropProgress();
 
     controls::CRichEditCtrlEx* m_edit = nullptr;
     CRichTextBar* m_bar = nullptr;

@@ -22,12 +22,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <iostream>
@@ -714,6 +717,58 @@ TEST_F(RichText, ALargePasteTakesTheImportRoad)
               "The pasted text would make more than 4194304 characters, more than any controller can show. "
               "Nothing was pasted.");
     EXPECT_EQ(stored(), before);
+}
+
+namespace {
+// A window that falls behind its reader, as on a loaded machine: a step of
+// the shown progress is held until the read has ended, then delivered here.
+// The read's end, which takes the progress down, must not run inside it.
+struct LateWindow : QObject {
+    QFutureWatcher<controls::RichTextLoad>* reader = nullptr;
+    QPointer<QProgressDialog> progress;
+    bool held = false, inside = false, nested = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::FutureCallOut)
+            return false;
+        nested = nested || inside;
+        if (inside || held || !progress || !progress->isVisible() || progress->value() <= 0 ||
+            reader->future().isFinished())
+            return false;
+        held = true;
+        for (QDeadlineTimer bound(60000); !reader->future().isFinished() && !bound.hasExpired();)
+            QThread::msleep(2);
+        inside = true;
+        reader->event(e);
+        inside = false;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(RichText, AReadEndsOutsideTheStepsOfItsProgressWhenTheWindowFallsBehind)
+{
+    load(panel, item);
+    const QString text = sampleText(2 * 1024 * 1024, 60);
+    const QString path = dir.filePath("late.rtf");
+    writeFile(path, sampleRtf(text));
+    QApplication::clipboard()->setText(text);
+    for (const bool paste : {false, true}) {
+        edit()->clear();
+        LateWindow late;
+        EXPECT_TRUE(imported([&] {
+            paste ? edit()->paste() : panel->ImportFile(path);
+            const auto readers = panel->findChildren<QFutureWatcher<controls::RichTextLoad>*>();
+            ASSERT_FALSE(readers.isEmpty());
+            late.reader = readers.last();   // the one just started
+            late.reader->installEventFilter(&late);
+            late.progress = panel->importProgress();
+            late.progress->setMinimumDuration(0);   // the read took over a second
+        })) << paste;
+        EXPECT_TRUE(late.held) << paste;
+        EXPECT_FALSE(late.nested) << paste;
+        EXPECT_EQ(storedPlain(stored()).trimmed(), text.trimmed()) << paste;
+    }
 }
 
 TEST_F(RichText, WrapTurnedOffStaysOffAfterASaveAndReload)
