@@ -224,6 +224,8 @@ public:
     ~EthernetPeer() override;
     bool ok() const { return m_fd >= 0; }
     const std::uint8_t* mac() const { return m_mac; }
+    // Whole blocks done with: every answer to them sent, or none due.
+    std::size_t served() const { return m_served.load(); }
 
 private:
     void serve() override;
@@ -235,6 +237,7 @@ private:
     int m_fd = -1;
     int m_ifindex = 0;
     std::uint8_t m_mac[6] = {};
+    std::atomic<std::size_t> m_served{0};
 };
 
 // Runs `body` on a thread inside a new network namespace holding a veth pair
