@@ -95,7 +95,7 @@ struct OnController {
     }
     sim::SimController controller;
     sim::TcpPeer peer{controller};
-    platform::ScopedClockScale fast{100};
+    platform::ScopedClockScale paced{5};   // every answer still has a second
 };
 
 class Shown : public ::testing::Test {

@@ -320,7 +320,7 @@ TEST_P(NewUserRoad, FromTheFirstStartToTheSecond)
         startMessages += messages.texts;
         return started;
     };
-    platform::ScopedClockScale faster(20);
+    platform::ScopedClockScale paced(5);   // every answer still has a second
     sim::SimController controller;
     sim::TcpPeer tcp(controller);
     sim::UdpPeer udp(controller, "127.0.0.1", tcp.port());   // the search asks on the same port

@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(EachLanguage, DamagedFileRoad,
 // file, and it comes back under that name.
 TEST(OverwriteRoad, ASearchThatReplacesTheOpenScreensAndAQuitKeepTheOperatorsScreen1)
 {
-    platform::ScopedClockScale faster(20);
+    platform::ScopedClockScale paced(5);   // every answer still has a second
     sim::UdpControllers udp;
     ASSERT_TRUE(udp.start({{"127.0.0.2", 1}}));
     QTemporaryDir dir;
@@ -754,7 +754,7 @@ INSTANTIATE_TEST_SUITE_P(EachLanguage, LanguageRoad,
 // The operator's file stays as it was.
 TEST(OverwriteRoad, ASearchThatReplacesTheScreensWithSavingOffAsksBeforeDroppingChanges)
 {
-    platform::ScopedClockScale faster(20);
+    platform::ScopedClockScale paced(5);   // every answer still has a second
     sim::UdpControllers udp;
     ASSERT_TRUE(udp.start({{"127.0.0.2", 1}}));
     QTemporaryDir dir;
@@ -957,8 +957,8 @@ std::vector<ClosingCase> everyClosingCase()
 TEST_P(ClosingRoad, NoScreenIsClosedWithoutBeingSavedOrAskedAbout)
 {
     const ClosingCase c = GetParam();
-    // Gentler than other roads: a search here must find the controller even on a loaded machine.
-    platform::ScopedClockScale faster(5);
+    // A search here must find the controller even on a loaded machine.
+    platform::ScopedClockScale paced(5);
     sim::SimController controller;
     sim::TcpPeer tcp(controller);
     sim::UdpPeer udp(controller, "127.0.0.1", tcp.port());
@@ -1086,7 +1086,7 @@ TEST_P(WizardScreenRoad, AWizardScreenWithNoItemsIsAskedAboutAndASearchFindingNo
 {
     const Language& lang = GetParam();
     const QString tag = QString::fromLatin1(lang.tag);
-    platform::ScopedClockScale faster(20);
+    platform::ScopedClockScale paced(5);   // every answer still has a second
     sim::SimController controller;
     sim::TcpPeer tcp(controller);
     sim::UdpPeer udp(controller, "127.0.0.1", tcp.port());

@@ -59,7 +59,8 @@ protected:
     }
 
     devicetest::PackScope packs;
-    platform::ScopedClockScale fast{100};
+    // Answers are awaited at a fifth: a second, room for a loaded machine.
+    platform::ScopedClockScale paced{5};
     CCore core;
     sim::SimController controller;
     sim::TcpPeer versions{controller};
@@ -103,6 +104,7 @@ TEST_F(HwUpgradeDialog, TheButtonAndANotNewerUpgradeFollowTheRights)
     sim::Faults silent;
     silent.silent = true;
     controller.setFaults(silent);
+    platform::ScopedClockScale fast(100);   // only silence is waited out
     RightsScope rights(RIGHT_DEVICE_SETTINGS | RIGHT_UPGRADE | RIGHT_ANY_VERSION);
     CSettingHW dlg(core, screen);
     dlg.show();
@@ -126,9 +128,6 @@ TEST_F(HwUpgradeDialog, AnOlderControllerTakesAnImageMadeHere)
     f.write(QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size())).toHex());
     f.close();
 
-    // The answer waits at a tenth, not a hundredth: a loaded machine may take
-    // longer than 10 ms to hand the controller's answer over.
-    platform::ScopedClockScale gentler(10);
     for (bool overPty : {false, true}) {
         SCOPED_TRACE(overPty ? "pty" : "tcp");
         sim::UpgradeController target;
@@ -204,7 +203,6 @@ TEST_F(HwUpgradeDialog, NoImageSaysWhereItIsLookedForAndAChosenFileIsSent)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(reinterpret_cast<const char*>(image.data()), int(image.size())).toHex());
     f.close();
-    platform::ScopedClockScale gentler(10);
     sim::UpgradeController target;
     ASSERT_TRUE(target.startTcp());
     devicetest::bindTcp(screen, target.port());
@@ -273,7 +271,6 @@ TEST_F(HwUpgradeDialog, TheFirmwareFileWindowSpeaksThePacksLanguage)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     SetFirmwareFolder(folder.path());
-    platform::ScopedClockScale gentler(10);
     sim::UpgradeController target;
     ASSERT_TRUE(target.startTcp());
     devicetest::bindTcp(screen, target.port());

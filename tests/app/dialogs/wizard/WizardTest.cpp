@@ -316,9 +316,9 @@ TEST(Wizard, SearchResultPanelPresetsAndClasses)
 namespace {
 
 struct SimWizard {
-    // Waits pass ten times faster: short enough for a silent controller,
-    // long enough for a busy machine.
-    platform::ScaledClock clock{10};
+    // Waits pass five times faster: an answer still has a second, room
+    // for a loaded machine.
+    platform::ScaledClock clock{5};
     sim::SimController controller;
     sim::TcpPeer peer{controller};
     CCore core;
@@ -416,7 +416,7 @@ TEST(WizardSim, TheLinkPageOffersAPortAddedByItsPathAndTheSearchFindsTheControll
 {
     devicetest::PackScope packs;
     ASSERT_TRUE(devicetest::loadPack("UI_EN.rcc"));
-    platform::ScopedClockScale fast(20);
+    platform::ScopedClockScale paced(5);   // the search's probe is answered
     sim::SimController controller;
     sim::PtyPeer peer(controller);
     const QString pty = QString::fromStdString(peer.slavePath());
