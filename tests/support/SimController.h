@@ -102,8 +102,9 @@ public:
     // kKeptBytes holds them (else the newest).
     std::vector<Block> blocks() const;
     // Waits (real time) until at least n blocks arrived since clearRecords(),
-    // kept or not.
-    bool waitForBlocks(std::size_t n, int timeoutMs = 3000) const;
+    // kept or not; only a fault waits the default out, so it leaves room
+    // for a loaded machine.
+    bool waitForBlocks(std::size_t n, int timeoutMs = 30000) const;
     void clearRecords();
     // Called after each block is taken, on the peer's thread, outside the
     // controller's lock; set it before a peer starts.

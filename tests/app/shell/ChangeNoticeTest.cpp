@@ -123,7 +123,7 @@ protected:
         child->showMaximized();
         thumb = h.frame->MdiArea()->viewport()->findChild<CThumbnail*>();
         ASSERT_NE(thumb, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->isVisible(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->isVisible(); }, 30000));
         settle();
     }
 

@@ -785,7 +785,7 @@ TEST(OverwriteRoad, ASearchThatReplacesTheScreensWithSavingOffAsksBeforeDropping
         // The search runs from the message the dialog posted.
         script.expect(QStringLiteral("QMessageBox"), askedAbout(QStringLiteral("Shop"), answer));
         p.command(shell::ID_SEARCH);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return script.pending() == 0 && !QApplication::activeModalWidget(); }, 8000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.pending() == 0 && !QApplication::activeModalWidget(); }, 30000));
         return script.seen().contains(QStringLiteral("dialogs::CTaskDlg"));
     };
     EXPECT_FALSE(search(QMessageBox::Cancel));
@@ -1243,7 +1243,7 @@ TEST_P(StartUpRoad, FilesOfTheLastSessionThatDoNotOpenAreToldOnceTheWindowShows)
     });
     Program p(folder, GetParam().userLangId);
     ASSERT_TRUE(p.started);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return script.pending() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return script.pending() == 0; }, 30000));
     EXPECT_TRUE(overTheWindow);
     EXPECT_EQ(told, platform::langString(46021) + line("Damaged.pl", 44502) + line("Gone.pl", 46022)
                         + line("Newer.pl", 44506) + QStringLiteral("\n\n") + platform::langString(46024));

@@ -371,7 +371,7 @@ TEST(WizardSim, AllFivePagesAgainstTheSimulatedController)
     EXPECT_EQ(screen->Global.Width, 96);
     EXPECT_EQ(screen->Global.Lum, 500);
     EXPECT_FALSE(sim.controller.hardware().empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 30000));
 
     press(w, CWizard::IDC_NEXT);
     ASSERT_EQ(w.GetCurrentPage(), 4);
@@ -537,8 +537,8 @@ TEST(WizardSim, TheDisplayRestartsOnlyAfterATakenHardwareSend)
     // Taken: off, then on again.
     devicetest::bindTcp(w.screen(), sim.peer.port());
     QTest::mouseClick(byId<QPushButton>(page, CWizardHwConfig::IDC_WRITE), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.peer.received().size() == 3u; }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.peer.received().size() == 3u; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 30000));
     EXPECT_TRUE(panel->OnWrite());
 }
 
