@@ -17,7 +17,6 @@
 #include "support/SeamScope.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFile>
 #include <QLabel>
@@ -209,31 +208,16 @@ TEST_F(HwUpgradeDialog, NoImageSaysWhereItIsLookedForAndAChosenFileIsSent)
     target.setVersion(kBoard, 0x01000000, 0);
 
     // The dialog that stays open is read and closed as the operator would.
-    // One that ended well shows its Close for the moment before it closes
-    // itself: only a dialog still waiting after a while is one that stays.
+    // One whose job went through shows its Close for the moment before it
+    // closes itself: it is left alone.
     QStringList shown;
     QTimer watch;
-    QPointer<CTaskDlg> waiting;
-    QString waitingText;
-    QElapsedTimer waited;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         CTaskDlg* task = CTaskDlg::LiveTaskDialog();
         auto* close = task ? support::findByControlId<QPushButton>(task, CTaskDlg::IDC_CLOSE) : nullptr;
-        if (!close || task->IsBusy() || !close->isVisible()) {
-            waiting = nullptr;
+        if (!close || task->IsBusy() || !close->isVisible() || task->Result() > 0)
             return;
-        }
-        const QString text = support::findByControlId<QLabel>(task, CTaskDlg::IDC_STATUS)->text();
-        if (waiting != task || waitingText != text) {
-            waiting = task;
-            waitingText = text;
-            waited.start();
-            return;
-        }
-        if (waited.elapsed() < 300)
-            return;
-        waiting = nullptr;
-        shown << text;
+        shown << support::findByControlId<QLabel>(task, CTaskDlg::IDC_STATUS)->text();
         if (shown.size() == 2)
             spine::seams().nextFileNames = QStringList{chosen};
         QTest::mouseClick(close, Qt::LeftButton);
