@@ -282,7 +282,9 @@ TEST(SendRoad, ASilentControllerLeavesTheNoReplyText)
 
 TEST(SendRoad, ACancelInTheMiddleClosesTheDialogAndStopsTheTransfer)
 {
-    RecordingClock clock(4);   // 50 ms pauses between blocks
+    // 100 ms pauses between blocks; the slow acknowledgement still comes
+    // 1.9 s inside the reply's 2.5 s.
+    RecordingClock clock(2);
     sim::SimController controller;
     sim::Faults late;
     late.lateMs = 600;   // the program data's acknowledgement is slow to come
@@ -590,7 +592,7 @@ TEST(SendRoad, QuittingDuringABulkSendEndsTheWalk)
 // success left in the status bar.
 TEST(SendRoad, TheEndOfABulkSendNamesTheScreensThatFailedAndWereCancelled)
 {
-    RecordingClock clock(4);
+    RecordingClock clock(2);   // the slow acknowledgements still come 1.9 s inside the reply's 2.5 s
     sim::SimController good, slow;
     sim::Faults late;
     late.lateMs = 600;   // slow acknowledgements: the cancel link is offered in time
