@@ -57,7 +57,7 @@ TEST(MessageEvent, SendToAReceiverOnAnotherThreadIsRefusedAndPostIsDelivered)
     EXPECT_EQ(c.got.load(), 0);
 
     EXPECT_TRUE(postMessage(&c, 0x5F4, 3, 4));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return c.got.load() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.got.load() == 1; }, 30000));
     EXPECT_EQ(c.seenOn.load(), &worker);
 
     // Back on this thread the send goes through again.

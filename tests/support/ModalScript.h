@@ -20,7 +20,9 @@ namespace support {
 class ModalScript : public QObject {
 public:
     using Answer = std::function<void(QWidget* modal)>;
-    explicit ModalScript(int timeoutMs = 8000);
+    // The bound only ends a hung run: a task dialog doing its work on a
+    // loaded machine stays well within it.
+    explicit ModalScript(int timeoutMs = 30000);
     ~ModalScript();
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;

@@ -12,7 +12,7 @@ namespace support {
 
 class RecordingClock : public platform::ScaledClock {
 public:
-    explicit RecordingClock(int divisor = 50) : ScaledClock(divisor) { platform::setClock(this); }
+    explicit RecordingClock(int divisor = 5) : ScaledClock(divisor) { platform::setClock(this); }
     ~RecordingClock() override { platform::setClock(nullptr); }
     RecordingClock(const RecordingClock&) = delete;
     RecordingClock& operator=(const RecordingClock&) = delete;

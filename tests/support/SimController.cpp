@@ -743,18 +743,19 @@ void EthernetPeer::serve()
         inBlock = false;
         block.data.resize(expected);
         const Reply reply = m_controller.receive(block);
-        if (f.silent || reply.kind == Reply::None)
-            continue;
-        if (f.lateMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(f.lateMs));
-        if (f.finalByte >= 0)
-            answerChunk(f, chunk, sender, kKindRequest, Bytes{static_cast<std::uint8_t>(f.finalByte)}, index);
-        else if (reply.kind == Reply::Ack)
-            answerChunk(f, chunk, sender, kKindRequest, Bytes{static_cast<std::uint8_t>(f.garble ? 'B' : kAckByte)},
-                        index, f.repeatLast + 1);
-        else
-            answerChunk(f, chunk, sender, kKindRequest, m_controller.frameBytes(block, reply), index,
-                        f.repeatLast + 1);
+        if (!f.silent && reply.kind != Reply::None) {
+            if (f.lateMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(f.lateMs));
+            if (f.finalByte >= 0)
+                answerChunk(f, chunk, sender, kKindRequest, Bytes{static_cast<std::uint8_t>(f.finalByte)}, index);
+            else if (reply.kind == Reply::Ack)
+                answerChunk(f, chunk, sender, kKindRequest,
+                            Bytes{static_cast<std::uint8_t>(f.garble ? 'B' : kAckByte)}, index, f.repeatLast + 1);
+            else
+                answerChunk(f, chunk, sender, kKindRequest, m_controller.frameBytes(block, reply), index,
+                            f.repeatLast + 1);
+        }
+        ++m_served;
     }
 }
 

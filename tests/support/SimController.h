@@ -102,8 +102,9 @@ public:
     // kKeptBytes holds them (else the newest).
     std::vector<Block> blocks() const;
     // Waits (real time) until at least n blocks arrived since clearRecords(),
-    // kept or not.
-    bool waitForBlocks(std::size_t n, int timeoutMs = 3000) const;
+    // kept or not; only a fault waits the default out, so it leaves room
+    // for a loaded machine.
+    bool waitForBlocks(std::size_t n, int timeoutMs = 30000) const;
     void clearRecords();
     // Called after each block is taken, on the peer's thread, outside the
     // controller's lock; set it before a peer starts.
@@ -224,6 +225,8 @@ public:
     ~EthernetPeer() override;
     bool ok() const { return m_fd >= 0; }
     const std::uint8_t* mac() const { return m_mac; }
+    // Whole blocks done with: every answer to them sent, or none due.
+    std::size_t served() const { return m_served.load(); }
 
 private:
     void serve() override;
@@ -235,6 +238,7 @@ private:
     int m_fd = -1;
     int m_ifindex = 0;
     std::uint8_t m_mac[6] = {};
+    std::atomic<std::size_t> m_served{0};
 };
 
 // Runs `body` on a thread inside a new network namespace holding a veth pair

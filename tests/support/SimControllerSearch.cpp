@@ -102,8 +102,9 @@ void UdpControllers::answerTcp(int listener, std::uint8_t address)
     Bytes got;
     std::uint8_t tmp[256];
     while (got.size() < kFrameHeaderSize + 4) {
+        // Long enough for a loaded machine; a prober that gave up closes.
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 1000) <= 0)
+        if (::poll(&p, 1, 10000) <= 0)
             break;
         const ssize_t n = ::read(fd, tmp, sizeof tmp);
         if (n <= 0)

@@ -142,7 +142,7 @@ TEST(RichEdit, DevicesAndPipesAreRefusedAtOnceAndTheReaderEnds)
     EXPECT_EQ(prompts.ids, QList<unsigned>(hostile.cases().size() + 1, kPromptNotTaken));
     EXPECT_EQ(edit.toPlainText(), "keep");
     // The readers' threads are gone.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return support::processThreadCount() <= threads; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return support::processThreadCount() <= threads; }, 30000));
 }
 
 TEST(RichEdit, LoadFileSniffsRtfAndDecodesText)

@@ -92,7 +92,7 @@ TEST(BrowserDlg, ShowsVisibleFoldersAndPicturesOfTheDeepestFirstFolder)
     EXPECT_EQ(dlg.selectedFolder(), lib.root() + QStringLiteral("/animals/cats"));
     EXPECT_EQ(texts(dlg.list()), (QStringList{QStringLiteral("a.gif"), QStringLiteral("b.png")}));
     // Thumbnails follow from the worker: the red picture's is red.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.pendingThumbnails() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.pendingThumbnails() == 0; }, 30000));
     const QImage thumb = dlg.list()->item(1)->icon().pixmap(80, 80).toImage();
     EXPECT_EQ(QColor(thumb.pixel(40, 40)), QColor(Qt::red));
 
@@ -117,7 +117,7 @@ TEST(BrowserDlg, OkNeedsAChosenPictureAndGivesItsPath)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     ASSERT_TRUE(list->item(1)->isSelected());
     // The preview shows the chosen picture once the worker has decoded it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.viewer()->hasImage(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.viewer()->hasImage(); }, 30000));
     EXPECT_FALSE(dlg.viewer()->isAnimating());
     QTest::keyClick(&dlg, Qt::Key_Return);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -129,7 +129,7 @@ TEST(BrowserDlg, PicturesKeepTheirProportionsInTheThumbnailAndThePreview)
     Library lib;   // b.png is 40 x 20
     CBrowserDlg dlg(lib.root());
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.pendingThumbnails() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.pendingThumbnails() == 0; }, 30000));
     // Twice as wide as high: the full width, half the height, centred on white.
     const QImage thumb = dlg.list()->item(1)->icon().pixmap(80, 80).toImage();
     EXPECT_EQ(QColor(thumb.pixel(40, 40)), QColor(Qt::red));
@@ -139,7 +139,7 @@ TEST(BrowserDlg, PicturesKeepTheirProportionsInTheThumbnailAndThePreview)
 
     QListWidget* list = dlg.list();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.viewer()->hasImage(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.viewer()->hasImage(); }, 30000));
     const QImage shown = dlg.viewer()->grab().toImage();
     QRect red;
     for (int y = 0; y < shown.height(); ++y)
@@ -262,7 +262,7 @@ TEST(BrowserDlg, Screenshots)
         dlg.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
         dlg.list()->item(0)->setSelected(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.pendingThumbnails() == 0 && dlg.viewer()->hasImage(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.pendingThumbnails() == 0 && dlg.viewer()->hasImage(); }, 30000));
         EXPECT_FALSE(dlg.windowTitle().isEmpty());
         EXPECT_FALSE(support::findByControlId<QPushButton>(&dlg, 1)->text().isEmpty());
         mediatest::saveShot(&dlg, QStringLiteral("picture-library-%1").arg(lang.code));

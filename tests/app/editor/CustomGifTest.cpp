@@ -124,7 +124,7 @@ TEST(CustomGif, NavigatesPlaysAndStoresTheFrameCount)
         nav(dlg, GIFNAV_PLAY);
         EXPECT_EQ(dlg.timerInterval(), 40);
         const int before = dlg.currentFrame();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.currentFrame() != before; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.currentFrame() != before; }, 30000));
         nav(dlg, GIFNAV_STOP);
         EXPECT_FALSE(dlg.isPlaying());
         nav(dlg, GIFNAV_STOP); // stop while idle keeps the navigator idle

@@ -357,7 +357,7 @@ TEST(GridWindowTips, AMessageShowsAsATooltipAndGoesOnAKey)
     EXPECT_EQ(QToolTip::text(), QString::fromStdU16String(w->grid().GetCell(2, 2).message));
     EXPECT_TRUE(QToolTip::isVisible());
     QTest::keyClick(w.get(), Qt::Key_A);   // the tip fades out shortly after
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000));
     QHelpEvent plain(QEvent::ToolTip, {210, 60}, w->mapToGlobal(QPoint(210, 60)));
     QApplication::sendEvent(w.get(), &plain);
     EXPECT_FALSE(QToolTip::isVisible());
@@ -391,7 +391,7 @@ TEST(GridWindowTips, AFormulaKeptAsTextSaysWhyInEachLanguage)
             QTest::mouseMove(w.get(), at);
             QHelpEvent over(QEvent::ToolTip, at, w->mapToGlobal(at));
             QApplication::sendEvent(w.get(), &over);
-            ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 30000));
             EXPECT_EQ(QToolTip::text(), expected[shown]) << code;
             // The window with its tip, as the operator sees it.
             QWidget* tip = nullptr;
@@ -412,7 +412,7 @@ TEST(GridWindowTips, AFormulaKeptAsTextSaysWhyInEachLanguage)
             EXPECT_TRUE(shot.save(dir + QStringLiteral("/formula_kept_as_text_%1_%2.png").arg(shown).arg(code)));
             ++shown;
             QToolTip::hideText();
-            ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000));
         }
     }
 }
@@ -448,7 +448,7 @@ TEST(GridWindowEdits, InsertingRowsThroughTheWindowBringsTheScrollBar)
     EXPECT_TRUE(w->grid().IsMergeAnchor(1, 1));
     EXPECT_TRUE(w->splitRange({1, 1, 3, 3}));
     EXPECT_FALSE(w->grid().IsMergeAnchor(1, 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return cell.count() == 2; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cell.count() == 2; }, 30000));
 }
 
 TEST(GridWindowEdits, ADamagedStreamLeavesTheTableAsItWas)

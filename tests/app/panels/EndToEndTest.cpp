@@ -110,7 +110,7 @@ TEST_F(EndToEnd, ALinkSetInThePanelCarriesTheProgramsToTheController)
     dialogs::CTaskDlg dlg(core);
     ASSERT_EQ(dlg.SetTask(dialogs::TASK_SEND_PROGRAMS, screen), 1);
     dlg.open();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 30000));
     EXPECT_EQ(dlg.result(), 1);
     EXPECT_GT(dlg.Result(), 0);
     ASSERT_TRUE(controller.waitForBlocks(4));

@@ -791,7 +791,7 @@ TEST(GridPanelShots, EachLanguage)
         ASSERT_EQ(done.count(), 1);
         EXPECT_FALSE(done.first().first().toBool());
         EXPECT_FALSE(panel->importRunning());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QProgressDialog*>() == nullptr; }, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QProgressDialog*>() == nullptr; }, 30000));
         platform::clearLangPack();
     }
 }

@@ -134,7 +134,7 @@ TEST_F(Picture, AGifChosenFromTheProgramsAnimationsGetsItsFramesAndStayTime)
     support::ModalRunner runner([](QWidget* modal) {
         auto* browser = qobject_cast<editor::CBrowserDlg*>(modal);
         ASSERT_NE(browser, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return browser->list()->count() > 0; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser->list()->count() > 0; }, 30000));
         browser->list()->item(0)->setSelected(true);
         browser->accept();
     });
@@ -445,7 +445,7 @@ TEST_F(RichText, AFileThatIsNoFileIsRefusedWithoutWaitingOnItAndNoReaderStays)
         EXPECT_FALSE(panel->isImporting());
         EXPECT_EQ(stored(), before);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return support::processThreadCount() <= threads; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return support::processThreadCount() <= threads; }, 30000));
 }
 
 TEST_F(RichText, ADocumentConversionShowsItWorksAndCancelEndsIt)
@@ -462,13 +462,13 @@ TEST_F(RichText, ADocumentConversionShowsItWorksAndCancelEndsIt)
     panel->ImportFile(doc);
     QPointer<QProgressDialog> progress = panel->importProgress();
     ASSERT_TRUE(progress);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return progress && progress->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return progress && progress->isVisible(); }, 30000));
     EXPECT_EQ(progress->labelText(), "Converting the document...");
     QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
     ASSERT_EQ(done.count(), 1);
     EXPECT_FALSE(done.first().first().toBool());
     EXPECT_FALSE(panel->isImporting());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !progress; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !progress; }, 30000));
     EXPECT_EQ(stored(), before);
 }
 

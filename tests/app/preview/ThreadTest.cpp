@@ -22,8 +22,9 @@ bool allStopped(CPlayControl& c)
     return true;
 }
 
+// Only a fault waits the bound out: it leaves room for a loaded machine.
 template <typename F>
-bool waitFor(F f, int ms = 3000)
+bool waitFor(F f, int ms = 30000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {

@@ -95,7 +95,7 @@ struct OnController {
     }
     sim::SimController controller;
     sim::TcpPeer peer{controller};
-    platform::ScopedClockScale fast{100};
+    platform::ScopedClockScale paced{5};   // every answer still has a second
 };
 
 class Shown : public ::testing::Test {
@@ -123,7 +123,7 @@ protected:
         child->showMaximized();
         thumb = h.frame->MdiArea()->viewport()->findChild<CThumbnail*>();
         ASSERT_NE(thumb, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->isVisible(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return thumb->isVisible(); }, 30000));
         settle();
     }
 

@@ -54,12 +54,12 @@ TEST(EditorPanel, ThePanelShowsScreensInTheTreeEditorAndAnswersItsCommands)
     QMenu* menu = operatorroad::treeMenu(e, screen);
     ASSERT_TRUE(operatorroad::clickInMenu(menu, operatorroad::menuEntry(menu, 32885)));
     QLineEdit* name = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = e->viewport()->findChild<QLineEdit*>()) != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (name = e->viewport()->findChild<QLineEdit*>()) != nullptr; }, 30000));
     QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(name, QStringLiteral("Back"));
     QTest::keyClick(name, Qt::Key_Return);
     // The tree takes the name once the editor has closed.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QString::fromUtf16(screen->Name) == QStringLiteral("Back"); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QString::fromUtf16(screen->Name) == QStringLiteral("Back"); }, 30000))
         << QString::fromUtf16(screen->Name).toStdString();
 
     // Save from the tree's menu: a screen without a file asks for one.
@@ -67,7 +67,7 @@ TEST(EditorPanel, ThePanelShowsScreensInTheTreeEditorAndAnswersItsCommands)
     seams.nextFileName(path);
     menu = operatorroad::treeMenu(e, screen);
     ASSERT_TRUE(operatorroad::clickInMenu(menu, operatorroad::menuEntry(menu, 32888)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 30000));
     EXPECT_EQ(panel.IsScreenModified(screen), 0);
 
     // Close from the tree's menu: unchanged, so it goes without asking.

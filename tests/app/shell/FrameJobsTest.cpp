@@ -103,7 +103,7 @@ TEST(MainFrame, ACloseAskedForWhileAJobRunsIsKeptAndDoneWhenTheJobEnds)
     EXPECT_TRUE(release.load());
     EXPECT_FALSE(closedDuring);
     EXPECT_EQ(h.screenCount(), 1);   // the screens stayed while the job ran
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.frame->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.frame->isVisible(); }, 30000));
     EXPECT_EQ(h.screenCount(), 0);
 }
 
@@ -120,7 +120,7 @@ TEST(MainFrame, CommProgressFromAWorkerReachesTheStatusBar)
     }));
     worker->start();
     ASSERT_TRUE(worker->wait(2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.frame->Status().Text(2) == S(44015).arg(12); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.frame->Status().Text(2) == S(44015).arg(12); }, 30000));
     EXPECT_EQ(h.frame->Status().Text(2), S(44015).arg(12));
     EXPECT_EQ(h.frame->Status().Text(1), S(44010).arg(QStringLiteral("/dev/ttyS9")));
     platform::sendMessage(h.frame.get(), spine::WM_STATUS_IDLE);
@@ -178,7 +178,7 @@ TEST(MainFrame, AQuitAskedForWhileAJobRunsIsKeptAndDoneWhenTheJobEnds)
     });
     EXPECT_TRUE(release);
     EXPECT_TRUE(visibleAfterQuit);   // the job went on
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.frame->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.frame->isVisible(); }, 30000));
     // The quit stays asked for until an application loop ends: run one, so
     // that later tests' loops run again.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
@@ -210,7 +210,7 @@ TEST(MainFrame, SearchResultsJoinTheTreeNamedAndCountedByLink)
     ASSERT_TRUE(h.frame->OnCreate());
     searchKeepingTheOpenScreens(h, false);
     // The search runs from the message the dialog posted.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.screenCount() == 4; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.screenCount() == 4; }, 30000));
     EXPECT_EQ(range, (spine::SearchRange{1, 0}));
     EXPECT_EQ(h.screenCount(), 4);
     EXPECT_EQ(h.frame->Status().Text(2), S(48225).arg(3).arg(1).arg(0).arg(2));
@@ -237,7 +237,7 @@ TEST(MainFrame, ASearchReadsTheFoundScreensHardwareAsAJob)
     core = &h.core;
     ASSERT_TRUE(h.frame->OnCreate());
     searchKeepingTheOpenScreens(h, true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tasks.size() == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tasks.size() == 2; }, 30000));
     ASSERT_EQ(tasks.size(), 2u);
     EXPECT_EQ(tasks[1], std::make_pair(int(dialogs::TASK_READ_HARDWARE), 1));
     EXPECT_EQ(h.screenCount(), 2);

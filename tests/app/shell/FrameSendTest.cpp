@@ -308,7 +308,7 @@ TEST(SendPrograms, ToEveryControllerTheScreenKeepsItsOwnSetting)
     tagItemData* screen = screenWithText(h);
     ASSERT_TRUE(operatorroad::showFrame(*h.frame));
     chooseInTree(h, screen, 32954);   // send scenes, to all
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.runs == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.runs == 1; }, 30000));
     EXPECT_EQ(watch.runs, 1);
     ASSERT_TRUE(watch.seen);
     EXPECT_EQ(watch.seen->Address, 255);
@@ -335,7 +335,7 @@ TEST(SendPrograms, ThroughAnotherScreenTheScreenKeepsItsOwnSetting)
     ASSERT_TRUE(panel->SaveScreen(screen, true));
     ASSERT_EQ(panel->IsScreenModified(screen), 0);
     chooseInTree(h, screen, 0, other);   // send scenes, through the other screen
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.runs == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.runs == 1; }, 30000));
     ASSERT_TRUE(watch.seen);
     EXPECT_EQ(watch.seen->Mode, std::uint32_t(COMM_NETWORK));
     EXPECT_EQ(watch.seen->Address, 7);
@@ -365,9 +365,9 @@ TEST(SendPrograms, AKeptRequestHoldsItsLinkAfterTheCommandReturned)
     h.list()->InsertItemTree(other);
     ASSERT_TRUE(operatorroad::showFrame(*h.frame));
     chooseInTree(h, screen, 0, other);   // send scenes, through the other screen
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.size() == 1; }, 30000));
     chooseInTree(h, screen, 32953);   // then through its own link
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.size() == 2; }, 30000));
     ASSERT_EQ(kept.size(), 2u);
     ASSERT_NE(kept[0].link(), nullptr);
     ASSERT_NE(kept[1].link(), nullptr);

@@ -26,7 +26,8 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.start(QStringLiteral(TAVRELO_SHELL_PROBE), {folder, name, QString::number(runMs)});
     }
-    bool waitFor(const QByteArray& line, int ms = 8000)
+    // Only a fault waits these bounds out: they leave room for a loaded machine.
+    bool waitFor(const QByteArray& line, int ms = 30000)
     {
         QElapsedTimer t;
         t.start();
@@ -36,7 +37,7 @@ public:
         }
         return m_out.contains(line + '\n');
     }
-    bool finish(int ms = 8000)
+    bool finish(int ms = 30000)
     {
         const bool done = m_process.waitForFinished(ms);
         m_out += m_process.readAllStandardOutput();
@@ -65,7 +66,8 @@ TEST(SingleInstance, ASecondCopyBringsTheFirstForwardAndWritesNothing)
     ASSERT_TRUE(writeFile(dir.filePath("config.ini"), config));
     const QString name = uniqueName("two");
 
-    Probe first(folder, name, runtime.path(), 6000);
+    // Up until the test ends it, however long the second copy takes to start.
+    Probe first(folder, name, runtime.path(), 60000);
     ASSERT_TRUE(first.waitFor("STARTED")) << first.out().constData();
     ASSERT_TRUE(QFile::exists(runtime.filePath("CInstanceChecker_MMF_" + name)));
 

@@ -232,7 +232,7 @@ QByteArray fileBytes(const QString& path)
 struct PairRun {
     Failure failure;
     const Row& row;
-    platform::ScopedClockScale faster{50};
+    platform::ScopedClockScale paced{5};   // a refusal or a read still has a second to come
     support::SeamScope seams;
     sim::SimController controller;
     sim::TcpPeer peer{controller};

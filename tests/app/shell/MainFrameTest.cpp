@@ -114,7 +114,7 @@ TEST(MainFrame, StartsAt876By618WithFixedPanesToolbarsAndLanguageEntries)
     // A link text longer than its pane widens the pane rather than being cut.
     QLabel* link = f.Status().Pane(1);
     link->setText(S(44010).arg(QStringLiteral("/dev/serial/by-id/usb-controller-port0")));
-    EXPECT_TRUE(QTest::qWaitFor([link] { return link->width() >= link->sizeHint().width(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([link] { return link->width() >= link->sizeHint().width(); }, 30000));
     EXPECT_GT(link->width(), 125);
     EXPECT_GT(f.Status().Pane(2)->width(), 100);
 }
@@ -264,7 +264,7 @@ TEST(MainFrame, ANoticeGivenWhileTheCursorIsAwayShowsOverTheWindow)
         h.frame->OnCommand(ID_CHECK_UPDATE);   // no updater beside the test: a notice
         ASSERT_EQ(tipText(*h.frame), S(48290));
         QWidget* tip = h.frame->Status().ToolTip();
-        ASSERT_TRUE(QTest::qWaitFor([tip] { return tip->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([tip] { return tip->isVisible(); }, 30000));
         EXPECT_TRUE(frame.intersects(tip->geometry())) << cursor.x() << "," << cursor.y();
         tip->hide();
     }
@@ -502,7 +502,7 @@ TEST(MainFrame, AStatusTextLongerThanItsPaneEndsInAnEllipsisAndShowsWholeAsATip)
     // A text that fits needs no tip.
     pane->setText(QStringLiteral("Ready"));
     tipOver();
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000));
 }
 
 // Moving the keyboard focus selects nothing: Tab and Shift+Tab from the
@@ -556,7 +556,7 @@ TEST(MainFrame, ScreenshotsOfTheToolbarTipsAndTheFindDropDown)
             const QPoint at = button->rect().center();
             QHelpEvent hover(QEvent::ToolTip, at, button->mapToGlobal(at));
             QCoreApplication::sendEvent(button, &hover);
-            ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) << id;
+            ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 30000)) << id;
             EXPECT_EQ(QToolTip::text(), S(id).section(u'\n', 0, 0)) << names[i] << " " << id;
             QWidget* tip = nullptr;
             for (QWidget* w : QApplication::topLevelWidgets())

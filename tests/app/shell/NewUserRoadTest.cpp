@@ -320,7 +320,7 @@ TEST_P(NewUserRoad, FromTheFirstStartToTheSecond)
         startMessages += messages.texts;
         return started;
     };
-    platform::ScopedClockScale faster(20);
+    platform::ScopedClockScale paced(5);   // every answer still has a second
     sim::SimController controller;
     sim::TcpPeer tcp(controller);
     sim::UdpPeer udp(controller, "127.0.0.1", tcp.port());   // the search asks on the same port
@@ -470,7 +470,7 @@ TEST_P(NewUserRoad, FromTheFirstStartToTheSecond)
         editor::CScreenLed* canvas = frame->FindItemWindow(screen);
         ASSERT_NE(canvas, nullptr);
         for (tagItemData* section : {textWindow, pictureWindow, clockWindow}) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return litLeds(canvas, section) > 0; }, 2000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return litLeds(canvas, section) > 0; }, 30000))
                 << QString::fromUtf16(section->Name).toStdString();
             const QRect r(section->Section.RectX, section->Section.RectY, section->Section.RectW, section->Section.RectH);
             EXPECT_TRUE(QRect(0, 0, W, H).contains(r));
@@ -667,7 +667,7 @@ TEST_P(NewUserRoad, FromTheFirstStartToTheSecond)
     editor::CScreenLed* canvas = frame->FindItemWindow(screen);
     ASSERT_NE(canvas, nullptr);
     for (const tagItemData* section : sections)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return litLeds(canvas, const_cast<tagItemData*>(section)) > 0; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return litLeds(canvas, const_cast<tagItemData*>(section)) > 0; }, 30000));
     frame->close();
     app.ExitInstance();
     EXPECT_TRUE(startMessages.isEmpty());

@@ -210,7 +210,7 @@ TEST(ItemTree, TabLeavesTheTreeAndTheArrowsMoveTheSelection)
             QWidget* at = tree;
             if (fromLabel) {
                 QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, *rowPoint(tree, first));
-                ASSERT_TRUE(QTest::qWaitFor([&] { return labelEditor() != nullptr; }, 3000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return labelEditor() != nullptr; }, 30000));
                 at = labelEditor();
             }
             QTest::keyClick(at, key, modifiers(key));
@@ -257,11 +257,11 @@ TEST(ItemTree, F2RenamesTheSelectedScreen)
         ASSERT_TRUE(clickInTree(*h.frame, node));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
         QLineEdit* line = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (line = tree->findChild<QLineEdit*>()) && line->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (line = tree->findChild<QLineEdit*>()) && line->isVisible(); }, 30000));
         line->selectAll();
         QTest::keyClicks(line, QString::fromLatin1(name));
         QTest::keyClick(line, Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->itemOf(node)->text(0) == QLatin1String(name); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->itemOf(node)->text(0) == QLatin1String(name); }, 30000));
         EXPECT_EQ(QString::fromUtf16(node->Name), QLatin1String(name));
     }
 }

@@ -131,7 +131,7 @@ TEST(OperatorWalk, NewScreenTextTableFormulaMoveSaveAndReopen)
         EXPECT_TRUE(textWindow->FirstChild->Item.TypeRecord->text().contains(typed));
         editor::CSectionLed* textLed = canvas->sectionCanvas(textWindow);
         ASSERT_NE(textLed, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return lit(textLed->content()) > 0; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lit(textLed->content()) > 0; }, 30000));
 
         // 3. A content list beside it with a table: 5 and 7 ended with Enter,
         // their sum as a formula ended with Enter, then a click on another cell.
@@ -229,7 +229,7 @@ TEST(OperatorWalk, NewScreenTextTableFormulaMoveSaveAndReopen)
     ASSERT_TRUE(clickListRow(*h.frame, table));
     editor::CSectionLed* tableLed = canvas->sectionCanvas(listWindow);
     ASSERT_NE(tableLed, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return canvasPicture(tableLed) == tablePicture; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvasPicture(tableLed) == tablePicture; }, 30000));
     // The pane's table holds the formula and shows its value.
     TableKeys keys(*h.frame);
     ASSERT_TRUE(keys.ready());

@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(EachLanguage, DamagedFileRoad,
 // file, and it comes back under that name.
 TEST(OverwriteRoad, ASearchThatReplacesTheOpenScreensAndAQuitKeepTheOperatorsScreen1)
 {
-    platform::ScopedClockScale faster(20);
+    platform::ScopedClockScale paced(5);   // every answer still has a second
     sim::UdpControllers udp;
     ASSERT_TRUE(udp.start({{"127.0.0.2", 1}}));
     QTemporaryDir dir;
@@ -754,7 +754,7 @@ INSTANTIATE_TEST_SUITE_P(EachLanguage, LanguageRoad,
 // The operator's file stays as it was.
 TEST(OverwriteRoad, ASearchThatReplacesTheScreensWithSavingOffAsksBeforeDroppingChanges)
 {
-    platform::ScopedClockScale faster(20);
+    platform::ScopedClockScale paced(5);   // every answer still has a second
     sim::UdpControllers udp;
     ASSERT_TRUE(udp.start({{"127.0.0.2", 1}}));
     QTemporaryDir dir;
@@ -785,7 +785,7 @@ TEST(OverwriteRoad, ASearchThatReplacesTheScreensWithSavingOffAsksBeforeDropping
         // The search runs from the message the dialog posted.
         script.expect(QStringLiteral("QMessageBox"), askedAbout(QStringLiteral("Shop"), answer));
         p.command(shell::ID_SEARCH);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return script.pending() == 0 && !QApplication::activeModalWidget(); }, 8000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return script.pending() == 0 && !QApplication::activeModalWidget(); }, 30000));
         return script.seen().contains(QStringLiteral("dialogs::CTaskDlg"));
     };
     EXPECT_FALSE(search(QMessageBox::Cancel));
@@ -957,8 +957,8 @@ std::vector<ClosingCase> everyClosingCase()
 TEST_P(ClosingRoad, NoScreenIsClosedWithoutBeingSavedOrAskedAbout)
 {
     const ClosingCase c = GetParam();
-    // Gentler than other roads: a search here must find the controller even on a loaded machine.
-    platform::ScopedClockScale faster(5);
+    // A search here must find the controller even on a loaded machine.
+    platform::ScopedClockScale paced(5);
     sim::SimController controller;
     sim::TcpPeer tcp(controller);
     sim::UdpPeer udp(controller, "127.0.0.1", tcp.port());
@@ -1086,7 +1086,7 @@ TEST_P(WizardScreenRoad, AWizardScreenWithNoItemsIsAskedAboutAndASearchFindingNo
 {
     const Language& lang = GetParam();
     const QString tag = QString::fromLatin1(lang.tag);
-    platform::ScopedClockScale faster(20);
+    platform::ScopedClockScale paced(5);   // every answer still has a second
     sim::SimController controller;
     sim::TcpPeer tcp(controller);
     sim::UdpPeer udp(controller, "127.0.0.1", tcp.port());
@@ -1243,7 +1243,7 @@ TEST_P(StartUpRoad, FilesOfTheLastSessionThatDoNotOpenAreToldOnceTheWindowShows)
     });
     Program p(folder, GetParam().userLangId);
     ASSERT_TRUE(p.started);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return script.pending() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return script.pending() == 0; }, 30000));
     EXPECT_TRUE(overTheWindow);
     EXPECT_EQ(told, platform::langString(46021) + line("Damaged.pl", 44502) + line("Gone.pl", 46022)
                         + line("Newer.pl", 44506) + QStringLiteral("\n\n") + platform::langString(46024));

@@ -325,7 +325,7 @@ TEST_F(PanelViewTest, RenamingASavedScreenMovesItsFileOrIsRefused)
         QTest::qWait(20);   // the tree takes the name once its editor has closed
     };
     typeName(QStringLiteral("Lobby"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->text(0) == QStringLiteral("Lobby"); }, 2000));   // committed queued
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->text(0) == QStringLiteral("Lobby"); }, 30000));   // committed queued
     EXPECT_TRUE(support::saveScreenshot(*panel, "shell", "panel_renamed"));
     EXPECT_EQ(nameOf(s), "Lobby");
     EXPECT_FALSE(QFile::exists(userdata(QStringLiteral("Front.pl"))));
@@ -422,10 +422,10 @@ TEST_F(PanelViewTest, ANameTooLongForAFileIsSaidAndStaysInTheEditor)
             ASSERT_TRUE(platform::loadLangPack(shelltest::builtPack(p.pack), &error)) << error.toStdString();
             shown.clear();
             typeName(tooLong.name);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 30000));
             EXPECT_EQ(shown, QStringList{platform::langString(tooLong.reason)});
             EXPECT_FALSE(shown.first().isEmpty());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor() != nullptr; }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return openEditor() != nullptr; }, 30000));
             EXPECT_EQ(openEditor()->text(), tooLong.name);
             EXPECT_EQ(nameOf(s), "Front");
             EXPECT_EQ(row->text(0), "Front");
@@ -438,7 +438,7 @@ TEST_F(PanelViewTest, ANameTooLongForAFileIsSaidAndStaysInTheEditor)
     // At the bound the file moves and the name is written once.
     const QString longest(84, QChar(0x5B57));
     typeName(longest);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row->text(0) == longest; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row->text(0) == longest; }, 30000));
     EXPECT_EQ(nameOf(s), longest);
     EXPECT_EQ(readAll(userdata(longest + QStringLiteral(".pl"))), saved);
     EXPECT_FALSE(QFile::exists(file));

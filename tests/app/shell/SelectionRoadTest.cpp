@@ -89,7 +89,7 @@ struct Walk {
         if (holder != menu) {
             menu->setActiveAction(holder->menuAction());
             QTest::keyClick(menu, Qt::Key_Right);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return holder->isVisible(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return holder->isVisible(); }, 30000));
         }
         QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(a).center());
         regainActivation();
@@ -174,7 +174,7 @@ TEST(SelectionRoad, AfterCloseScreenTheTreeAndTheWindowShowOneScreenAndF5SendsIt
         EXPECT_EQ(w.h.list()->GetSelectedScreen(), shown);
         sent.clear();
         QTest::keyClick(w.h.frame.get(), Qt::Key_F5);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.empty(); }, 2000)) << frametest::tipText(*w.h.frame).toStdString() << " / " << controls::MessageBox::lastText().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.empty(); }, 30000)) << frametest::tipText(*w.h.frame).toStdString() << " / " << controls::MessageBox::lastText().toStdString();
         EXPECT_EQ(sent.back(), shown);
     }
 }
@@ -199,9 +199,9 @@ TEST(SelectionRoad, TheTreeMenusAddCommandsAddToAProgramListWindowByMouseAndByKe
     };
     const std::size_t before = kinds().size();
     w.choose(list, 32935);   // single-line text
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds().size() == before + 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds().size() == before + 1; }, 30000));
     w.chooseByKey(list, 32937);   // picture
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds().size() == before + 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds().size() == before + 2; }, 30000));
     const std::vector<int> k = kinds();
     EXPECT_EQ(std::count(k.begin(), k.end(), IT_SINGLELINE), 1);
     EXPECT_EQ(std::count(k.begin(), k.end(), IT_IMAGE), 1);

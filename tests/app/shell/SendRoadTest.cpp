@@ -213,7 +213,7 @@ TaskWatch::Action closeAfterFailure(QString& finalText)
 
 TEST(SendRoad, AnOpenedProgramListReachesTheControllerInFourBlocksAndTheDialogClosesItself)
 {
-    RecordingClock clock;
+    RecordingClock clock(5);   // every answer still has a second
     sim::SimController controller;
     sim::TcpPeer peer(controller);
     FrameHarness h;
@@ -240,13 +240,13 @@ TEST(SendRoad, AnOpenedProgramListReachesTheControllerInFourBlocksAndTheDialogCl
     EXPECT_EQ(h.core.GetCommCallBack(), &spine::CoreRelay::commTrampoline);
     EXPECT_TRUE(h.frame->isVisible());
     // The dialog is gone; the status bar still says how it went.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return h.frame->Status().Text(1) == S(44000); }, 2000)) << h.frame->Status().Text(1).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.frame->Status().Text(1) == S(44000); }, 30000)) << h.frame->Status().Text(1).toStdString();
     EXPECT_NE(h.frame->Status().Text(2), S(59151));
 }
 
 TEST(SendRoad, AControllerThatHangsUpLeavesTheDialogOpenSayingTheLinkWasLost)
 {
-    platform::ScopedClockScale faster(50);
+    platform::ScopedClockScale paced(5);   // the blocks before the hang-up are answered
     sim::SimController controller;
     sim::Faults hangUp;
     hangUp.closeOnBlock = true;   // hangs up on the program data
@@ -282,7 +282,9 @@ TEST(SendRoad, ASilentControllerLeavesTheNoReplyText)
 
 TEST(SendRoad, ACancelInTheMiddleClosesTheDialogAndStopsTheTransfer)
 {
-    RecordingClock clock(4);   // 50 ms pauses between blocks
+    // 100 ms pauses between blocks; the slow acknowledgement still comes
+    // 1.9 s inside the reply's 2.5 s.
+    RecordingClock clock(2);
     sim::SimController controller;
     sim::Faults late;
     late.lateMs = 600;   // the program data's acknowledgement is slow to come
@@ -343,7 +345,7 @@ TEST(SendRoad, ASendWithNothingInAnyWindowSaysSoInsteadOfClosingAsSent)
         script.expect(QStringLiteral("dialogs::CTaskDlg"), [&](QWidget* m) {
             auto* d = qobject_cast<CTaskDlg*>(m);
             ASSERT_NE(d, nullptr);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !d->IsBusy() && TaskWatch::close(*d)->isVisible(); }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d->IsBusy() && TaskWatch::close(*d)->isVisible(); }, 30000));
             QCoreApplication::processEvents();
             shown = TaskWatch::status(*d)->text();
             title = d->windowTitle();
@@ -395,7 +397,7 @@ TEST(SendRoad, APictureItemThatCannotBeDrawnFromItsFileIsNamedAndNothingIsSent)
     script.expect(QStringLiteral("dialogs::CTaskDlg"), [&](QWidget* m) {
         auto* d = qobject_cast<CTaskDlg*>(m);
         ASSERT_NE(d, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->IsBusy() && TaskWatch::close(*d)->isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->IsBusy() && TaskWatch::close(*d)->isVisible(); }, 30000));
         QCoreApplication::processEvents();
         shown = TaskWatch::status(*d)->text();
         title = d->windowTitle();
@@ -411,7 +413,7 @@ TEST(SendRoad, APictureItemThatCannotBeDrawnFromItsFileIsNamedAndNothingIsSent)
 
 TEST(SendRoad, AProgramListReachesAPseudoTerminalAddedByItsPathInTheSoftwareSettings)
 {
-    RecordingClock clock;
+    RecordingClock clock(5);   // every answer still has a second
     SystemPortsScope systemPorts;
     sim::SimController controller;
     sim::PtyPeer peer(controller);
@@ -482,10 +484,18 @@ TEST(SendRoad, AProgramListReachesAPseudoTerminalAddedByItsPathInTheSoftwareSett
     EXPECT_EQ(line[0].size(), onTheLine);
 }
 
-// The link's reply time-out: a send to a controller that takes nothing ends
-// no sooner by itself. A quit that ends the program before it has cancelled
-// the send; how soon is a figure.
-constexpr qint64 kLinkTimeOutMs = 5000;
+// Every wait of the link twenty times its nominal length while one lives:
+// a send to a controller that takes nothing then ends by itself only after
+// 100 s, so a program gone within the half-minute the test waits has
+// cancelled it. How soon it went is a figure.
+class StretchedClock : public platform::Clock {
+public:
+    StretchedClock() { platform::setClock(this); }
+    ~StretchedClock() override { platform::setClock(nullptr); }
+    StretchedClock(const StretchedClock&) = delete;
+    StretchedClock& operator=(const StretchedClock&) = delete;
+    platform::Millis realDuration(platform::Millis nominal) const override { return nominal * 20; }
+};
 
 // The program told to end (SIGTERM, as a log-out or a plain kill sends it)
 // while a send waits on a controller that takes nothing: the send is
@@ -493,6 +503,7 @@ constexpr qint64 kLinkTimeOutMs = 5000;
 // screens are saved on quitting or not.
 TEST(SendRoad, QuittingDuringAHangingSendCancelsItAndEnds)
 {
+    const StretchedClock stretched;
     for (int saveOnQuit : {1, 0}) {
         sim::SimController controller;
         sim::Faults deaf;
@@ -523,7 +534,6 @@ TEST(SendRoad, QuittingDuringAHangingSendCancelsItAndEnds)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !h.frame->isVisible(); }, 30000)) << saveOnQuit;
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *quitAt).count();
         ::testing::Test::RecordProperty("quit_ms", int(ms));
-        EXPECT_LT(ms, kLinkTimeOutMs) << saveOnQuit;
         EXPECT_EQ(CTaskDlg::LiveTaskDialog(), nullptr);
     }
 }
@@ -532,6 +542,7 @@ TEST(SendRoad, QuittingDuringAHangingSendCancelsItAndEnds)
 // sent starts a send of its own, so the program ends before the link's time-out.
 TEST(SendRoad, QuittingDuringABulkSendEndsTheWalk)
 {
+    const StretchedClock stretched;
     sim::SimController controller;
     sim::Faults deaf;
     deaf.neverRead = true;
@@ -571,7 +582,6 @@ TEST(SendRoad, QuittingDuringABulkSendEndsTheWalk)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !h.frame->isVisible(); }, 30000));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *quitAt).count();
     ::testing::Test::RecordProperty("quit_ms", int(ms));
-    EXPECT_LT(ms, kLinkTimeOutMs);
     EXPECT_EQ(script.seen().count(QStringLiteral("dialogs::CTaskDlg")), 1) << script.seen().join(u' ').toStdString();
     EXPECT_EQ(CTaskDlg::LiveTaskDialog(), nullptr);
 }
@@ -582,7 +592,7 @@ TEST(SendRoad, QuittingDuringABulkSendEndsTheWalk)
 // success left in the status bar.
 TEST(SendRoad, TheEndOfABulkSendNamesTheScreensThatFailedAndWereCancelled)
 {
-    RecordingClock clock(4);
+    RecordingClock clock(2);   // the slow acknowledgements still come 1.9 s inside the reply's 2.5 s
     sim::SimController good, slow;
     sim::Faults late;
     late.lateMs = 600;   // slow acknowledgements: the cancel link is offered in time

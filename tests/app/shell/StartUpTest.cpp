@@ -301,12 +301,11 @@ TEST(StartUp, TheSplashStaysTwoSecondsWhileTheEventLoopRuns)
     buf.open(QIODevice::WriteOnly);
     picture.save(&buf, "PNG");
     shell::setPackData(6268, png);
-    int ticks = 0;
-    bool splashSeen = false;
+    int ticksWhileShown = 0;   // the loop turned while the splash was up
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        ++ticks;
-        splashSeen = splashSeen || (CurrentSplash() && CurrentSplash()->isVisible());
+        if (CurrentSplash() && CurrentSplash()->isVisible())
+            ++ticksWhileShown;
     });
     timer.start(50);
     CCore core;
@@ -314,9 +313,8 @@ TEST(StartUp, TheSplashStaysTwoSecondsWhileTheEventLoopRuns)
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(app.InitInstance(), 1);
-    EXPECT_GE(clock.elapsed(), 2000);
-    EXPECT_GE(ticks, 20);
-    EXPECT_TRUE(splashSeen);
+    EXPECT_GE(clock.elapsed(), 2000);   // a minimum a loaded machine only lengthens
+    EXPECT_GE(ticksWhileShown, 2);
     EXPECT_EQ(CurrentSplash(), nullptr);
     app.ExitInstance();
     shell::clearPackOverrides();

@@ -149,7 +149,7 @@ public:
         EXPECT_EQ(screen->FirstChild, nullptr);   // the operator's screen is untouched
     }
 
-    platform::ScopedClockScale faster{50};
+    platform::ScopedClockScale paced{5};   // every answer still has a second
     sim::SimController controller;
     sim::TcpPeer peer{controller};
     support::SeamScope seams;   // outlives the frame

@@ -202,7 +202,8 @@ protected:
         screen = core.AddItem(IT_SCREEN, u"screen", nullptr, nullptr);
         ASSERT_NE(screen, nullptr);
     }
-    platform::ScopedClockScale fast{20};
+    // Answers are awaited at a fifth: a second, room for a loaded machine.
+    platform::ScopedClockScale paced{5};
     CCore core;
     tagItemData* screen = nullptr;
 };
@@ -306,6 +307,7 @@ TEST_F(Commands, SendsThroughTheLinkScreenAndKeepsItsOwnLink)
     sim::Faults silent;
     silent.silent = true;
     controller.setFaults(silent);
+    const platform::ScopedClockScale fast(100);   // silence is waited out fast
     EXPECT_EQ(core.SendReset(screen), COMM_E_NO_REPLY);
     EXPECT_EQ(globalImage(screen), own2);
 }
@@ -376,12 +378,14 @@ TEST_F(Commands, FailedReadsLeaveTheScreenAlone)
     sim::Faults silent;
     silent.silent = true;
     controller.setFaults(silent);
+    auto fast = std::make_unique<platform::ScopedClockScale>(100);   // silence is waited out fast
     EXPECT_EQ(core.RetrieveHardwareInfo(screen), COMM_E_NO_REPLY);
     ASSERT_TRUE(controller.waitForBlocks(1));
     EXPECT_EQ(controller.blocks().size(), 1u);   // no hardware read after a failed version read
     EXPECT_EQ(controller.blocks()[0].header.command, TOS_READVER);
     EXPECT_EQ(core.RetrieveIpInfo(screen), COMM_E_NO_REPLY);
     EXPECT_EQ(core.RetrieveWifiInfo(screen), COMM_E_NO_REPLY);
+    fast.reset();
     sim::Faults refuse;
     refuse.refuseFrames = true;
     controller.setFaults(refuse);
@@ -440,12 +444,15 @@ TEST_F(Commands, ACancelDuringTheVersionReadStopsTheHardwareRead)
     sim::SimController controller;
     sim::TcpPeer peer(controller);
     bindTcp(screen, peer.port());
-    sim::Faults late;
-    late.lateMs = 150;   // real ms, within the scaled reply time-out
-    controller.setFaults(late);
-    std::thread cancel([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        core.TerminateComm();
+    // The version read waits on a silent controller for its full time-out;
+    // the cancel comes once the request has reached it.
+    platform::ScopedClockScale real(1);
+    sim::Faults silent;
+    silent.silent = true;
+    controller.setFaults(silent);
+    std::thread cancel([this, &controller] {
+        if (controller.waitForBlocks(1, 30000))
+            core.TerminateComm();
     });
     const int rc = core.RetrieveHardwareInfo(screen);
     cancel.join();

@@ -100,7 +100,9 @@ TEST_F(HostLookupLink, ALookUpThatNeverAnswersEndsOnCancel)
 {
     platform::ScopedClockScale real(1);
     std::thread operatorCancels([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Once the look-up hangs, however long the machine took to get there.
+        for (int i = 0; i < 30000 && Resolver::calls.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         CCore::TerminateComm();
     });
     std::chrono::milliseconds took{};

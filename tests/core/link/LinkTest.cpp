@@ -48,7 +48,8 @@ protected:
     }
     void TearDown() override { SetProgressInterval(-1); }
     CCore core;   // owns the cancel event
-    platform::ScopedClockScale fast{20};
+    // Answers are awaited at a fifth: a second, room for a loaded machine.
+    platform::ScopedClockScale paced{5};
 };
 
 auto tcpTo(std::uint16_t port, const char* host = "127.0.0.1", std::uint32_t byName = 0)
@@ -641,18 +642,21 @@ TEST_F(Links, RawEthernetFailuresEndWithTheirResultAndEvent)
         sim::EthernetPeer peer(controller, "tvsim");
         ASSERT_TRUE(peer.ok());
         auto bind = [&](CommSession& s) { SetCommSessionEthernet(s, QByteArray("tvcore"), peer.mac()); };
+        std::size_t sent = 0;
         for (const FaultCase& c : faultCases()) {
             const platform::ScopedClockScale scale(waitDivisor(c));
             controller.setFaults(c.faults);
             Recorder::clear();
             EXPECT_EQ(sendBlock(bind, c.cmd, pattern(4), c.flags), c.result) << c.name;
+            ++sent;
             ASSERT_FALSE(Recorder::pairs().empty());
             EXPECT_NE(Recorder::pairs().back().first, unsigned(CBE_DONE)) << c.name;
             // The simulated controller answers a block it refused by its
             // status byte as well; that answer must reach the kept capture
             // before the next block drops what it holds, or the next
             // block's status wait takes it.
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (int i = 0; i < 3000 && peer.served() < sent; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         // A reply frame claiming more data than it carries gives what it carries.
         {
@@ -745,6 +749,10 @@ void checkAnswerPatterns(sim::SimController& controller, bool ethernet, const st
             continue;
         for (int k = p.lastOnly ? kChunks - 1 : 0; k < kChunks; ++k) {
             SCOPED_TRACE(testing::Message() << p.name << ", chunk " << k);
+            // Only an answer that must not count is waited out fast; one
+            // that counts gets a second.
+            const bool answered = p.result == 0 || p.result == COMM_E_REFUSED;
+            const platform::ScopedClockScale scale(answered ? 5 : 50);
             sim::Faults f;
             p.apply(f, k);
             controller.setFaults(f);
@@ -775,7 +783,6 @@ void checkAnswerPatterns(sim::SimController& controller, bool ethernet, const st
 // answered a success.
 TEST_F(Links, EveryChunkCountedAsTakenWasAnsweredOverTcp)
 {
-    const platform::ScopedClockScale faster(50);
     sim::SimController controller;
     sim::TcpPeer tcp(controller);
     checkAnswerPatterns(controller, false, [&] { return sendBlock(tcpTo(tcp.port()), 1, pattern(1200), REPLY_ACK_LAST); },
@@ -785,7 +792,6 @@ TEST_F(Links, EveryChunkCountedAsTakenWasAnsweredOverTcp)
 TEST_F(Links, EveryPacketCountedAsTakenWasAnsweredOverRawEthernet)
 {
     const bool ran = sim::RunInNetworkNamespace([&] {
-        const platform::ScopedClockScale faster(50);
         sim::SimController controller;
         sim::EthernetPeer peer(controller, "tvsim");
         ASSERT_TRUE(peer.ok());

@@ -17,9 +17,10 @@
 
 namespace linktest {
 
-// Waits between blocks pass a hundred times faster while one lives.
+// Waits pass five times faster while one lives: an answer still has a
+// second, room for a loaded machine.
 struct FastClock {
-    platform::ScaledClock clock{100};
+    platform::ScaledClock clock{5};
     FastClock() { platform::setClock(&clock); }
     ~FastClock() { platform::setClock(nullptr); }
     FastClock(const FastClock&) = delete;

@@ -173,7 +173,7 @@ protected:
         EXPECT_GT(lastAck, lastOther);
     }
 
-    support::RecordingClock clock{100};
+    support::RecordingClock clock{5};   // an answer still has a second
     QTemporaryDir dir;
     CCore core;
     tagItemData* screen = nullptr;

@@ -79,9 +79,9 @@ protected:
         return n;
     }
 
-    // Sped up for the probes nobody answers; slow enough that a loaded
-    // machine still gets a 9600-baud answer in before its time-out.
-    platform::ScopedClockScale fast{10};
+    // Sped up for the probes nobody answers, no more than a loaded machine
+    // allows for a 9600-baud answer to come in before its time-out.
+    platform::ScopedClockScale paced{5};
     std::unique_ptr<CCore> core;
 };
 

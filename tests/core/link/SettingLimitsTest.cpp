@@ -170,7 +170,8 @@ protected:
         return false;
     }
 
-    platform::ScopedClockScale fast{20};
+    // Answers are awaited at a fifth: a second, room for a loaded machine.
+    platform::ScopedClockScale paced{5};
     sim::SimController controller;
     sim::TcpPeer peer{controller};
     CCore core;

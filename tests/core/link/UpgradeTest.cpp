@@ -93,7 +93,8 @@ protected:
         return out;
     }
 
-    platform::ScopedClockScale fast{50};
+    // Answers are awaited at a fifth: a second, room for a loaded machine.
+    platform::ScopedClockScale paced{5};
     QTemporaryDir folder;
     std::unique_ptr<CCore> core;
     tagItemData* screen = nullptr;
@@ -368,7 +369,8 @@ TEST_F(Upgrade, RawEthernetStreamsRecordsInPacketsOfKindThreeAndKeepsIndexesOnRe
         EXPECT_EQ(controller.packetIndexes(), (std::vector<std::uint32_t>{1, 2, 1, 2, 3}));
         EXPECT_EQ(streamEvents(), (Pairs{{0, 0}, {2, 0}, {2, 0}, {4, 1}, {2, 99}, {2, 100}}));
 
-        // Silence: two resends, then no reply.
+        // Silence: two resends, then no reply (waited out fast).
+        const platform::ScopedClockScale fast(50);
         Recorder::clear();
         controller.script({0, 0, 0});
         EXPECT_EQ(core->SendUpgrade(screen), -3);

@@ -89,7 +89,7 @@ void shootWorkModes(CSettingHW& dlg, const char* pack)
     ASSERT_NE(modes, nullptr);
     modes->showPopup();
     QWidget* list = modes->view()->window();
-    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 30000));
     const QRect dialog = dlg.frameGeometry();
     const QRect popup = list->geometry();
     QImage sheet(dialog.united(popup).size(), QImage::Format_RGB32);

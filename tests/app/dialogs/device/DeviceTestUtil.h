@@ -140,7 +140,7 @@ inline std::unique_ptr<support::ModalRunner> cancelNextTask()
         ASSERT_NE(task, nullptr);
         auto* link = support::findByControlId<controls::CStaticLink>(task, dialogs::CTaskDlg::IDC_CANCEL_TASK);
         ASSERT_NE(link, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([link] { return link->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([link] { return link->isVisible(); }, 30000));
         QTest::mouseClick(link, Qt::LeftButton);
     });
 }

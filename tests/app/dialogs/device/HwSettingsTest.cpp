@@ -305,7 +305,8 @@ protected:
     void click(QWidget* dlg, int id) { devicetest::click(control<QAbstractButton>(dlg, id)); }
 
     devicetest::PackScope packs;
-    platform::ScopedClockScale fast{100};
+    // Answers are awaited at a fifth: a second, room for a loaded machine.
+    platform::ScopedClockScale paced{5};
     CCore core;
     sim::SimController controller;
     std::unique_ptr<sim::TcpPeer> tcp;
@@ -436,6 +437,7 @@ TEST_P(HwDialog, ASilentControllerChangesNothingAndAsksForNoReconnect)
     silent.silent = true;
     silent.neverRead = GetParam() == Link::Tcp;
     controller.setFaults(silent);
+    platform::ScopedClockScale fast(100);   // nothing answers from here on
     const auto before = image(screen->Global);
     const QString width = control<QLineEdit>(&dlg, CSettingHW::IDC_WIDTH)->text();
     click(&dlg, CSettingHW::IDC_READ);

@@ -236,7 +236,7 @@ TEST_F(SearchScope, ChecksReachTheIgnoreListsAtOnce)
 
 TEST_F(SearchScope, TheSearchItStartsFindsTwoControllersOnLoopbackAddresses)
 {
-    platform::ScopedClockScale fast(100);
+    platform::ScopedClockScale paced(5);   // the controllers' answers come within a second
     sim::UdpControllers udp;
     ASSERT_TRUE(udp.start({{"127.0.0.2", 1}, {"127.0.0.3", 2}}));
     Dlg dlg(*core, &frame);

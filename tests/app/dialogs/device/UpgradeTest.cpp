@@ -17,7 +17,6 @@
 #include "support/SeamScope.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFile>
 #include <QLabel>
@@ -59,7 +58,8 @@ protected:
     }
 
     devicetest::PackScope packs;
-    platform::ScopedClockScale fast{100};
+    // Answers are awaited at a fifth: a second, room for a loaded machine.
+    platform::ScopedClockScale paced{5};
     CCore core;
     sim::SimController controller;
     sim::TcpPeer versions{controller};
@@ -103,6 +103,7 @@ TEST_F(HwUpgradeDialog, TheButtonAndANotNewerUpgradeFollowTheRights)
     sim::Faults silent;
     silent.silent = true;
     controller.setFaults(silent);
+    platform::ScopedClockScale fast(100);   // only silence is waited out
     RightsScope rights(RIGHT_DEVICE_SETTINGS | RIGHT_UPGRADE | RIGHT_ANY_VERSION);
     CSettingHW dlg(core, screen);
     dlg.show();
@@ -126,9 +127,6 @@ TEST_F(HwUpgradeDialog, AnOlderControllerTakesAnImageMadeHere)
     f.write(QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<int>(image.size())).toHex());
     f.close();
 
-    // The answer waits at a tenth, not a hundredth: a loaded machine may take
-    // longer than 10 ms to hand the controller's answer over.
-    platform::ScopedClockScale gentler(10);
     for (bool overPty : {false, true}) {
         SCOPED_TRACE(overPty ? "pty" : "tcp");
         sim::UpgradeController target;
@@ -204,38 +202,22 @@ TEST_F(HwUpgradeDialog, NoImageSaysWhereItIsLookedForAndAChosenFileIsSent)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(reinterpret_cast<const char*>(image.data()), int(image.size())).toHex());
     f.close();
-    platform::ScopedClockScale gentler(10);
     sim::UpgradeController target;
     ASSERT_TRUE(target.startTcp());
     devicetest::bindTcp(screen, target.port());
     target.setVersion(kBoard, 0x01000000, 0);
 
     // The dialog that stays open is read and closed as the operator would.
-    // One that ended well shows its Close for the moment before it closes
-    // itself: only a dialog still waiting after a while is one that stays.
+    // One whose job went through shows its Close for the moment before it
+    // closes itself: it is left alone.
     QStringList shown;
     QTimer watch;
-    QPointer<CTaskDlg> waiting;
-    QString waitingText;
-    QElapsedTimer waited;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         CTaskDlg* task = CTaskDlg::LiveTaskDialog();
         auto* close = task ? support::findByControlId<QPushButton>(task, CTaskDlg::IDC_CLOSE) : nullptr;
-        if (!close || task->IsBusy() || !close->isVisible()) {
-            waiting = nullptr;
+        if (!close || task->IsBusy() || !close->isVisible() || task->Result() > 0)
             return;
-        }
-        const QString text = support::findByControlId<QLabel>(task, CTaskDlg::IDC_STATUS)->text();
-        if (waiting != task || waitingText != text) {
-            waiting = task;
-            waitingText = text;
-            waited.start();
-            return;
-        }
-        if (waited.elapsed() < 300)
-            return;
-        waiting = nullptr;
-        shown << text;
+        shown << support::findByControlId<QLabel>(task, CTaskDlg::IDC_STATUS)->text();
         if (shown.size() == 2)
             spine::seams().nextFileNames = QStringList{chosen};
         QTest::mouseClick(close, Qt::LeftButton);
@@ -273,7 +255,6 @@ TEST_F(HwUpgradeDialog, TheFirmwareFileWindowSpeaksThePacksLanguage)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     SetFirmwareFolder(folder.path());
-    platform::ScopedClockScale gentler(10);
     sim::UpgradeController target;
     ASSERT_TRUE(target.startTcp());
     devicetest::bindTcp(screen, target.port());

@@ -219,7 +219,8 @@ protected:
 
     devicetest::PackScope packs;
     support::SeamScope seams;
-    platform::ScopedClockScale fast{10};   // replies still come in time on a busy machine
+    // Answers are awaited at a fifth: a second, room for a loaded machine.
+    platform::ScopedClockScale paced{5};
     CCore core;
     sim::SimController controller;
     std::unique_ptr<sim::TcpPeer> tcp = std::make_unique<sim::TcpPeer>(controller);
@@ -345,8 +346,11 @@ TEST_F(WanDialog, AnUnansweredWriteSaysSentAndACancelledReadSaysCancelled)
     controller.setFaults(stopped);
     CSettingWan dlg(core, screen, &frame);
     dlg.show();
-    seams.nextAnswer(QMessageBox::Yes);
-    click(&dlg, CSettingWan::IDC_WRITE);
+    {
+        platform::ScopedClockScale fast(100);   // the write's silence is waited out
+        seams.nextAnswer(QMessageBox::Yes);
+        click(&dlg, CSettingWan::IDC_WRITE);
+    }
     EXPECT_EQ(result(&dlg), platform::langString(CSettingWan::IDS_SENT));
     EXPECT_NE(result(&dlg), platform::langString(CSettingWan::IDS_WRITE_DONE));
 
@@ -401,6 +405,7 @@ TEST_F(WanDialog, ABadAddressRefusesTheWriteAndNoControllerGivesTheRedFailure)
     sim::Faults silent;
     silent.silent = true;
     controller.setFaults(silent);
+    platform::ScopedClockScale fast(100);   // nothing answers from here on
     click(&dlg, CSettingWan::IDC_READ);
     EXPECT_EQ(result(&dlg), platform::langString(48277));
     EXPECT_EQ(image(screen->Global), before);
@@ -422,7 +427,7 @@ TEST(WanDialogSerial, ReadAndWriteOverAPseudoTerminalWithThePortRule)
 {
     devicetest::PackScope packs;
     devicetest::loadPack("UI_EN.rcc");
-    platform::ScopedClockScale fast(10);
+    platform::ScopedClockScale paced(5);   // the answers come within a second
     CCore core;
     sim::SimController controller;
     sim::PtyPeer pty(controller);

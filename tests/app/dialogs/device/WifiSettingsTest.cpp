@@ -274,7 +274,8 @@ protected:
 
     devicetest::PackScope packs;
     support::SeamScope seams;
-    platform::ScopedClockScale fast{100};
+    // Answers are awaited at a fifth: a second, room for a loaded machine.
+    platform::ScopedClockScale paced{5};
     CCore core;
     sim::SimController controller;
     std::unique_ptr<sim::TcpPeer> tcp;
@@ -390,6 +391,7 @@ TEST_P(WifiDialog, AControllerThatDoesNotAnswerGivesTheRedFailureTexts)
     sim::Faults silent;
     silent.silent = true;
     controller.setFaults(silent);
+    platform::ScopedClockScale fast(100);   // nothing answers from here on
     const auto before = image(screen->Global);
     click(dlg.get(), CSettingWIFI::IDC_READ);
     EXPECT_EQ(result(dlg.get()), platform::langString(48277));
@@ -429,6 +431,7 @@ TEST_P(WifiDialog, HoldsItsValuesAsksBeforeSendingUnreadOnesAndSaysWhatHappened)
     }
     auto dlg = open();
     if (tcp) {
+        platform::ScopedClockScale fast(100);   // the write's silence is waited out
         controller.setFaults(sim::Faults{.neverRead = true});
         QTest::keyClicks(control<QLineEdit>(dlg.get(), CSettingWIFI::IDC_JOIN_KEY), "k3y");
         seams.nextAnswer(QMessageBox::Yes);

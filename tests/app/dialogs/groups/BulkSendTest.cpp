@@ -117,7 +117,7 @@ TEST(BulkSend, ModeOneLendsTheSourceEachLinkAndWritesNoScreen)
 namespace {
 
 struct TwoControllers {
-    platform::ScaledClock clock{100};
+    platform::ScaledClock clock{5};   // an answer still has a second
     sim::SimController ctrlA, ctrlB;
     sim::TcpPeer peerA{ctrlA}, peerB{ctrlB};
     CCore core;

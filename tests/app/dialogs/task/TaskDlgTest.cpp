@@ -19,7 +19,6 @@
 #include "support/Widgets.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QDir>
 #include <QLabel>
@@ -103,9 +102,14 @@ QLabel* status(CTaskDlg& dlg) { return child<QLabel>(&dlg, CTaskDlg::IDC_STATUS)
 controls::CStaticLink* cancelLink(CTaskDlg& dlg) { return child<controls::CStaticLink>(&dlg, CTaskDlg::IDC_CANCEL_TASK); }
 QProgressBar* bar(CTaskDlg& dlg) { return child<QProgressBar>(&dlg, CTaskDlg::IDC_PROGRESS); }
 
+// How long a run that must end is waited for: only a fault reaches it.
+constexpr int kRunEndsMs = 30000;
+// A settle no test waits out.
+constexpr int kADayMs = 24 * 60 * 60 * 1000;
+
 // Opens the dialog (not blocking) and waits until it closed itself: its result,
 // or -1 when it is still open after the time-out.
-int openAndWaitForEnd(CTaskDlg& dlg, int timeoutMs = 4000)
+int openAndWaitForEnd(CTaskDlg& dlg, int timeoutMs = kRunEndsMs)
 {
     dlg.open();
     if (!QTest::qWaitFor([&] { return !dlg.isVisible(); }, timeoutMs))
@@ -113,7 +117,7 @@ int openAndWaitForEnd(CTaskDlg& dlg, int timeoutMs = 4000)
     return dlg.result();
 }
 
-bool waitForFailureState(CTaskDlg& dlg, int timeoutMs = 4000)
+bool waitForFailureState(CTaskDlg& dlg, int timeoutMs = kRunEndsMs)
 {
     return QTest::qWaitFor([&] { return !dlg.IsBusy() && closeButton(dlg)->isVisible(); }, timeoutMs);
 }
@@ -225,7 +229,7 @@ TEST(TaskDlg, AFailureStaysOpenWithItsTextAndOnlyCloseEscapeOrTheCloseBoxEndIt)
             pressKey(dlg, Qt::Key_Escape);
         else
             dlg.windowHandle()->close();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 2000)) << way;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kRunEndsMs)) << way;
         EXPECT_EQ(dlg.result(), 2) << way;
     }
 }
@@ -243,7 +247,7 @@ TEST(TaskDlg, WhileAJobRunsNothingButTheCancelLinkEndsIt)
     dlg.SetCoreCall(job.call());
     dlg.SetTask(TASK_SEND_PROGRAMS, screen);
     dlg.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(dlg)->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(dlg)->isVisible(); }, kRunEndsMs));
     EXPECT_TRUE(dlg.IsBusy());
     EXPECT_EQ(status(dlg)->text(), "s44020");
     EXPECT_EQ(bar(dlg)->value(), 30);
@@ -264,7 +268,7 @@ TEST(TaskDlg, WhileAJobRunsNothingButTheCancelLinkEndsIt)
     QCoreApplication::processEvents();
     EXPECT_FALSE(cancelLink(dlg)->isVisible());
     job.release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kRunEndsMs));
     EXPECT_EQ(dlg.result(), 2);
 }
 
@@ -280,7 +284,7 @@ TEST(TaskDlg, ReportsFromAnotherThreadReachTheWidgetsOnlyThroughTheGuiThread)
     dlg.SetCoreCall(job.call());
     dlg.SetTask(TASK_SEND_PROGRAMS, screen);
     dlg.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return job.waiting.load(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.waiting.load(); }, kRunEndsMs));
     QCoreApplication::processEvents();
     ASSERT_EQ(status(dlg)->text(), "s44020");
     // The report's text lives only during the call: it is copied there.
@@ -299,7 +303,7 @@ TEST(TaskDlg, ReportsFromAnotherThreadReachTheWidgetsOnlyThroughTheGuiThread)
     EXPECT_EQ(bar(dlg)->value(), 70);
     EXPECT_EQ(status(dlg)->text(), "host ctl.example");
     job.release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kRunEndsMs));
     EXPECT_EQ(dlg.result(), 1);
 }
 
@@ -315,13 +319,13 @@ TEST(TaskDlg, TheCancelLinkTakesTheKeyboardToo)
     dlg.SetCoreCall(job.call());
     dlg.SetTask(TASK_SEND_PROGRAMS, screen);
     dlg.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(dlg)->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(dlg)->isVisible(); }, kRunEndsMs));
     cancelLink(dlg)->setFocus();   // where showing it puts the focus, if the window is active
     QTest::keyClick(cancelLink(dlg), Qt::Key_Space);
     EXPECT_TRUE(dlg.IsCancelled());
     EXPECT_FALSE(cancelLink(dlg)->isVisible());
     job.release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kRunEndsMs));
     EXPECT_EQ(dlg.result(), 2);
 }
 
@@ -336,11 +340,11 @@ TEST(TaskDlg, AProgramCloseDuringAJobIsCarriedOutWhenItEnds)
     dlg.SetCoreCall(job.call());
     dlg.SetTask(TASK_SEND_PROGRAMS, screen);
     dlg.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return job.waiting.load(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.waiting.load(); }, kRunEndsMs));
     EXPECT_FALSE(dlg.close());
     EXPECT_TRUE(dlg.isVisible());
     job.release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kRunEndsMs));
     EXPECT_EQ(dlg.result(), 2);
 }
 
@@ -393,17 +397,22 @@ TEST(TaskDlg, ResultsByKind)
         EXPECT_EQ(status(dlg)->text(), "s44020");
         dlg.reject();
     }
-    {   // A firmware image keeps the dialog up while the controller restarts.
+    {   // A firmware image keeps the dialog up while the controller restarts,
+        // here for a day, until the cancel ends the wait; the image went.
         ScriptedCall job;
         job.result = 4096;
         CTaskDlg dlg(core);
         dlg.SetCoreCall(job.call());
-        dlg.SetUpgradeSettleMs(300);
+        dlg.SetUpgradeSettleMs(kADayMs);
         dlg.SetTask(TASK_UPGRADE_IMAGE, screen);
-        QElapsedTimer t;
-        t.start();
-        EXPECT_EQ(openAndWaitForEnd(dlg), 1);
-        EXPECT_GE(t.elapsed(), 280);
+        dlg.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return job.calls.load() == 1; }, kRunEndsMs));
+        QTest::qWait(200);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(dlg.IsBusy());
+        dlg.OnCancelTask();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kRunEndsMs));
+        EXPECT_EQ(dlg.result(), 1);
     }
 }
 
@@ -422,12 +431,12 @@ TEST(TaskDlg, ACallersJobCancelsFromItsStartAndEndsAsAsked)
         CTaskDlg dlg(core);
         ASSERT_EQ(dlg.SetJob(asJob(), 44020, true), 1);
         dlg.open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return job.waiting.load(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return job.waiting.load(); }, kRunEndsMs));
         EXPECT_EQ(status(dlg)->text(), "s44020");
         ASSERT_TRUE(cancelLink(dlg)->isVisible());
         QTest::mouseClick(cancelLink(dlg), Qt::LeftButton);
         job.release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kRunEndsMs));
         EXPECT_EQ(dlg.result(), 2);
         EXPECT_TRUE(dlg.IsCancelled());
         EXPECT_EQ(dlg.Result(), 4);
@@ -439,7 +448,7 @@ TEST(TaskDlg, ACallersJobCancelsFromItsStartAndEndsAsAsked)
         dlg.SetJob(asJob(), 0, endAlways);
         dlg.open();
         if (endAlways)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kRunEndsMs));
         else
             EXPECT_TRUE(waitForFailureState(dlg) && dlg.isVisible());
         EXPECT_EQ(dlg.Result(), COMM_E_NO_REPLY);
@@ -455,17 +464,13 @@ TEST(TaskDlg, DestroyingTheDialogWaitsForItsWorkerAndPutsTheCallbackBack)
     job.result = 1;
     auto* dlg = new CTaskDlg(core);
     dlg->SetCoreCall(job.call());
-    // Two minutes, cut short by the destructor: one that waited it out would
-    // still be waiting half-way through.
-    constexpr int kSettleMs = 120000;
-    dlg->SetUpgradeSettleMs(kSettleMs);
+    // A day, cut short by the destructor: one that waited it out would hold
+    // the test until its time-out fails it.
+    dlg->SetUpgradeSettleMs(kADayMs);
     dlg->SetTask(TASK_UPGRADE_IMAGE, screen);
     dlg->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return job.calls.load() == 1; }, 3000));
-    QElapsedTimer t;
-    t.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return job.calls.load() == 1; }, kRunEndsMs));
     delete dlg;
-    EXPECT_LT(t.elapsed(), kSettleMs / 2);
     EXPECT_EQ(core.GetCommCallBack(), nullptr);
     EXPECT_EQ(CTaskDlg::LiveTaskDialog(), nullptr);
     QCoreApplication::processEvents();   // queued calls of the dead dialog are dropped
@@ -482,8 +487,9 @@ struct SimScreen {
     CCore core;
     tagItemData* screen = nullptr;
 
-    // Waits pass `scale` times faster.
-    explicit SimScreen(int scale = 100) : clock(scale)
+    // Waits pass `scale` times faster: by default an answer still has a
+    // second, room for a loaded machine; only silence is waited out faster.
+    explicit SimScreen(int scale = 5) : clock(scale)
     {
         platform::setClock(&clock);
         screen = core.AddItem(IT_SCREEN, u"screen", nullptr, nullptr);
@@ -521,7 +527,7 @@ TEST(TaskDlgSim, ASendSucceedsAndTheDialogClosesItself)
     SimScreen sim;
     CTaskDlg dlg(sim.core);
     dlg.SetTask(TASK_SEND_PROGRAMS, sim.screen);
-    EXPECT_EQ(openAndWaitForEnd(dlg, 8000), 1);
+    EXPECT_EQ(openAndWaitForEnd(dlg), 1);
     EXPECT_GT(dlg.Result(), 0);
     EXPECT_EQ(sim.controller.blocks().size(), 4u);
     EXPECT_EQ(bar(dlg)->value(), 100);
@@ -539,7 +545,7 @@ TEST(TaskDlgSim, AControllerThatHangsUpLeavesTheLostLinkAndClose)
     CTaskDlg dlg(sim.core);
     dlg.SetTask(TASK_SEND_PROGRAMS, sim.screen);
     dlg.open();
-    ASSERT_TRUE(waitForFailureState(dlg, 8000));
+    ASSERT_TRUE(waitForFailureState(dlg));
     QCoreApplication::processEvents();
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_LE(dlg.Result(), 0);
@@ -560,7 +566,7 @@ TEST(TaskDlgSim, ScreenRequestsReachTheControllerAndEndTheRun)
     for (int kind : {TASK_ADJUST_TIME, TASK_DISPLAY_ON, TASK_READ_SCREEN}) {
         CTaskDlg dlg(sim.core);
         dlg.SetTask(kind, sim.screen);
-        EXPECT_EQ(openAndWaitForEnd(dlg, 8000), 1) << kind;
+        EXPECT_EQ(openAndWaitForEnd(dlg), 1) << kind;
     }
     EXPECT_NE(sim.controller.time(), 0u);
     EXPECT_EQ(sim.controller.switchValue(), 1u);
@@ -573,7 +579,7 @@ TEST(TaskDlgSim, ASilentControllerIsNamedAndNeverSaidToRefuse)
 {
     Texts texts;
     texts.scope.setString(63340, QStringLiteral("s63340:%1"));
-    SimScreen sim;
+    SimScreen sim(100);   // nothing answers: the silence is waited out fast
     sim::Faults silent;
     silent.silent = true;
     sim.controller.setFaults(silent);
@@ -591,7 +597,7 @@ TEST(TaskDlgSim, ASilentControllerIsNamedAndNeverSaidToRefuse)
         CTaskDlg dlg(sim.core);
         dlg.SetTask(TASK_SEND_PROGRAMS, sim.screen);
         dlg.open();
-        ASSERT_TRUE(waitForFailureState(dlg, 8000));
+        ASSERT_TRUE(waitForFailureState(dlg));
         QCoreApplication::processEvents();
         EXPECT_EQ(dlg.Result(), COMM_E_NO_REPLY);
         EXPECT_EQ(status(dlg)->text(), QStringLiteral("s63340:") + where);
@@ -625,10 +631,10 @@ TEST(TaskDlgSim, ACancelInTheMiddleClosesWithTheCancelledResult)
     });
     dlg.SetTask(TASK_SEND_PROGRAMS, sim.screen);
     dlg.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(dlg)->isVisible() && bar(dlg)->value() > 0; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(dlg)->isVisible() && bar(dlg)->value() > 0; }, kRunEndsMs));
     QTest::mouseClick(cancelLink(dlg), Qt::LeftButton);
     EXPECT_FALSE(cancelLink(dlg)->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kRunEndsMs));
     EXPECT_EQ(dlg.result(), 2);
     EXPECT_EQ(dlg.Result(), COMM_E_CANCELLED);
     // The program data was cut short.
@@ -641,7 +647,7 @@ TEST(TaskDlgSim, ScreenshotsRunningAndAfterAFailureInEachLanguage)
     for (const char* code : kPacks) {
         QString error;
         ASSERT_TRUE(platform::loadLangPack(packPath(code), &error)) << error.toStdString();
-        SimScreen sim;
+        SimScreen sim(100);   // its controller only ever stays silent
         ScriptedCall job;
         job.block = true;
         job.result = COMM_E_NO_REPLY;
@@ -650,7 +656,7 @@ TEST(TaskDlgSim, ScreenshotsRunningAndAfterAFailureInEachLanguage)
         dlg.SetCoreCall(job.call());
         dlg.SetTask(TASK_SEND_PROGRAMS, sim.screen);
         dlg.open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(dlg)->isVisible(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(dlg)->isVisible(); }, kRunEndsMs));
         EXPECT_FALSE(dlg.windowTitle().isEmpty());
         EXPECT_FALSE(cancelLink(dlg)->text().isEmpty());
         EXPECT_TRUE(support::saveScreenshot(dlg, "shell", QStringLiteral("task_running_%1").arg(QString::fromLatin1(code))));
@@ -664,7 +670,7 @@ TEST(TaskDlgSim, ScreenshotsRunningAndAfterAFailureInEachLanguage)
         CTaskDlg failed(sim.core);
         failed.SetTask(TASK_SEND_PROGRAMS, sim.screen);
         failed.open();
-        ASSERT_TRUE(waitForFailureState(failed, 8000));
+        ASSERT_TRUE(waitForFailureState(failed));
         QCoreApplication::processEvents();
         EXPECT_EQ(status(failed)->text(),
                   platform::langString(63340).arg(QStringLiteral("127.0.0.1:%1").arg(sim.peer.port())));
@@ -679,11 +685,11 @@ TEST(TaskDlgSim, ScreenshotsRunningAndAfterAFailureInEachLanguage)
         pass.SetCoreCall(reading.call());
         pass.SetTask(TaskRequest::readHardwareFrom(0));
         pass.open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(pass)->isVisible() && reading.waiting; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(pass)->isVisible() && reading.waiting; }, kRunEndsMs));
         EXPECT_EQ(status(pass)->text(), platform::langString(44031).arg(1).arg(1));
         EXPECT_TRUE(support::saveScreenshot(pass, "shell", QStringLiteral("task_reading_%1").arg(QString::fromLatin1(code))));
         reading.release();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !pass.isVisible(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pass.isVisible(); }, kRunEndsMs));
         // A controller that hangs up in the middle: the text says the link was lost.
         sim::Faults hangUp;
         hangUp.closeOnBlock = true;
@@ -691,7 +697,7 @@ TEST(TaskDlgSim, ScreenshotsRunningAndAfterAFailureInEachLanguage)
         CTaskDlg lost(sim.core);
         lost.SetTask(TASK_SEND_PROGRAMS, sim.screen);
         lost.open();
-        ASSERT_TRUE(waitForFailureState(lost, 8000));
+        ASSERT_TRUE(waitForFailureState(lost));
         QCoreApplication::processEvents();
         EXPECT_EQ(status(lost)->text(), platform::langString(44026));
         EXPECT_TRUE(support::saveScreenshot(lost, "shell", QStringLiteral("task_link_lost_%1").arg(QString::fromLatin1(code))));
@@ -738,7 +744,7 @@ TEST(TaskDlgSim, ASerialPortPulledMidSendIsNamedAsLost)
         CTaskDlg lost(sim.core);
         lost.SetTask(TASK_SEND_PROGRAMS, sim.screen);
         lost.open();
-        ASSERT_TRUE(waitForFailureState(lost, 8000));
+        ASSERT_TRUE(waitForFailureState(lost));
         QCoreApplication::processEvents();
         EXPECT_EQ(status(lost)->text(), platform::langString(44028).arg(port));
         EXPECT_TRUE(closeButton(lost)->isVisible());
@@ -784,11 +790,11 @@ TEST(TaskDlgSim, AReadHardwarePassKeepsTheWindowAnsweringShowsItsStepsAndCancels
         support::Heartbeat heartbeat;
         dlg.open();
         const QString second = platform::langString(44031).arg(2).arg(3);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return status(dlg)->text() == second; }, 8000)) << status(dlg)->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status(dlg)->text() == second; }, kRunEndsMs)) << status(dlg)->text().toStdString();
         EXPECT_TRUE(cancelLink(dlg)->isVisible());
         EXPECT_EQ(bar(dlg)->value(), 33);
         QTest::mouseClick(cancelLink(dlg), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kRunEndsMs));
         heartbeat.stop();
         EXPECT_EQ(dlg.result(), 2);
         EXPECT_EQ(versionsRead(), 0);
@@ -798,7 +804,7 @@ TEST(TaskDlgSim, AReadHardwarePassKeepsTheWindowAnsweringShowsItsStepsAndCancels
         CTaskDlg dlg(sim.core);
         dlg.SetReadPauseMs(20);
         dlg.SetTask(TaskRequest::readHardwareFrom(1));   // from the second screen on
-        EXPECT_EQ(openAndWaitForEnd(dlg, 8000), 1);
+        EXPECT_EQ(openAndWaitForEnd(dlg), 1);
         EXPECT_EQ(bar(dlg)->value(), 100);
         EXPECT_EQ(versionsRead(), 2);
         EXPECT_NE(screens[0]->Global.HardwareId, 0x0A0Bu);
@@ -811,7 +817,7 @@ TEST(TaskDlgSim, AReadHardwarePassKeepsTheWindowAnsweringShowsItsStepsAndCancels
     dlg.SetReadPauseMs(0);
     dlg.SetTask(TaskRequest::readHardwareFrom(1));
     dlg.open();
-    ASSERT_TRUE(waitForFailureState(dlg, 8000));
+    ASSERT_TRUE(waitForFailureState(dlg));
     QCoreApplication::processEvents();
     EXPECT_EQ(status(dlg)->text(), platform::langString(48277));
     EXPECT_EQ(screens[2]->Global.HardwareId, 0x0A0Bu);

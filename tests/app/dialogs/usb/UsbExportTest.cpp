@@ -154,7 +154,7 @@ TEST(UFileConfigDlg, OpensWithTheLastVolumeAndFollowsVolumesComingAndGoing)
 
     // A stick plugged in while the dialog is open is added and chosen.
     volumes = "/media/op/A/;/media/op/B/;/media/op/C/;";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dest->count() == 4; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dest->count() == 4; }, 30000));
     EXPECT_EQ(dlg.destination(), "/media/op/C/");
     EXPECT_EQ(dest->currentText(), "/media/op/C/");
 
@@ -177,7 +177,7 @@ TEST(UFileConfigDlg, OpensWithTheLastVolumeAndFollowsVolumesComingAndGoing)
 
     // Every stick pulled out: the picked folder stays chosen.
     volumes.clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dest->count() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dest->count() == 2; }, 30000));
     EXPECT_EQ(dlg.destination(), "/srv/out/");
 }
 
@@ -325,9 +325,9 @@ TEST(UFileConfigDlg, AFolderIsChosenInAFolderChooserAndOkWithoutOneStaysOpen)
         });
         QTest::keyClick(dest, Qt::Key_Space);
         QAbstractItemView* popup = dest->view();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 30000));
         QTest::keyClick(popup, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.answered(); }, 30000));
         EXPECT_EQ(dlg.destination(), folder + u'/');
         EXPECT_EQ(dest->currentText(), folder + u'/');
 

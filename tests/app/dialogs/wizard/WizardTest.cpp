@@ -316,9 +316,9 @@ TEST(Wizard, SearchResultPanelPresetsAndClasses)
 namespace {
 
 struct SimWizard {
-    // Waits pass ten times faster: short enough for a silent controller,
-    // long enough for a busy machine.
-    platform::ScaledClock clock{10};
+    // Waits pass five times faster: an answer still has a second, room
+    // for a loaded machine.
+    platform::ScaledClock clock{5};
     sim::SimController controller;
     sim::TcpPeer peer{controller};
     CCore core;
@@ -371,7 +371,7 @@ TEST(WizardSim, AllFivePagesAgainstTheSimulatedController)
     EXPECT_EQ(screen->Global.Width, 96);
     EXPECT_EQ(screen->Global.Lum, 500);
     EXPECT_FALSE(sim.controller.hardware().empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 30000));
 
     press(w, CWizard::IDC_NEXT);
     ASSERT_EQ(w.GetCurrentPage(), 4);
@@ -416,7 +416,7 @@ TEST(WizardSim, TheLinkPageOffersAPortAddedByItsPathAndTheSearchFindsTheControll
 {
     devicetest::PackScope packs;
     ASSERT_TRUE(devicetest::loadPack("UI_EN.rcc"));
-    platform::ScopedClockScale fast(20);
+    platform::ScopedClockScale paced(5);   // the search's probe is answered
     sim::SimController controller;
     sim::PtyPeer peer(controller);
     const QString pty = QString::fromStdString(peer.slavePath());
@@ -537,8 +537,8 @@ TEST(WizardSim, TheDisplayRestartsOnlyAfterATakenHardwareSend)
     // Taken: off, then on again.
     devicetest::bindTcp(w.screen(), sim.peer.port());
     QTest::mouseClick(byId<QPushButton>(page, CWizardHwConfig::IDC_WRITE), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.peer.received().size() == 3u; }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.peer.received().size() == 3u; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 30000));
     EXPECT_TRUE(panel->OnWrite());
 }
 

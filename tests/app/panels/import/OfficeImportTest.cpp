@@ -291,7 +291,7 @@ TEST(OfficeImport, AConversionThatFailsPartWayLeavesNoProcessOrFiles)
     QSignalSpy failed(&source, &SpreadsheetSource::failed);
     source.open(book);
     const QString work = source.conversion().workFolder();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(work + QStringLiteral("/child.pid")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(work + QStringLiteral("/child.pid")); }, 30000));
     QFile pidFile(work + QStringLiteral("/child.pid"));
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
     const pid_t child = pid_t(pidFile.readAll().trimmed().toInt());
@@ -304,14 +304,14 @@ TEST(OfficeImport, AConversionThatFailsPartWayLeavesNoProcessOrFiles)
     EXPECT_FALSE(QFileInfo::exists(work));
     EXPECT_FALSE(source.conversion().isRunning());
     // The whole chain ended, the child of the program included.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(child, 0) != 0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(child, 0) != 0; }, 30000));
 
     // Dropping a running conversion cleans up the same way, and says nothing.
     source.conversion().setTimeout(60000);
     QSignalSpy again(&source, &SpreadsheetSource::failed);
     source.open(book);
     const QString work2 = source.conversion().workFolder();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(work2 + QStringLiteral("/child.pid")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(work2 + QStringLiteral("/child.pid")); }, 30000));
     source.cancel();
     EXPECT_FALSE(QFileInfo::exists(work2));
     QTest::qWait(50);
@@ -384,7 +384,7 @@ TEST(OfficeImport, WhatIsNoFileIsRefusedBeforeTheOfficeProgramRuns)
     ASSERT_TRUE(failed.wait(5000));
     EXPECT_EQ(failed.first().first().toString(), huge + QStringLiteral("\nlarger than 256 MB"));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("ran"))));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return support::processThreadCount() <= threads; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return support::processThreadCount() <= threads; }, 30000));
 }
 
 TEST(OfficeImport, DocumentsAndWorkbooksAreReadByTheirContentNotTheirName)
