@@ -344,10 +344,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Counters of the second kind open as counters, the one change the format makes.
     if (!secondKindCounters)
         FUZZ_CHECK(second == first, "a saved screen opened and saved again is byte-identical");
-    tagItemData* third = other.AddItem(IT_SCREEN, u"third", nullptr, nullptr);
-    FUZZ_CHECK(LoadProgramList(third, second.data(), second.size()) == PL_OK, "a screen saved twice opens");
-    FUZZ_CHECK(stored(other, third) == second, "a screen saved twice stays byte-identical");
-    core->DeleteItem(third);
+    // Bytes that came back unchanged would only repeat the load just checked.
+    if (second != first) {
+        tagItemData* third = other.AddItem(IT_SCREEN, u"third", nullptr, nullptr);
+        FUZZ_CHECK(LoadProgramList(third, second.data(), second.size()) == PL_OK, "a screen saved twice opens");
+        FUZZ_CHECK(stored(other, third) == second, "a screen saved twice stays byte-identical");
+        core->DeleteItem(third);
+    }
     core->DeleteItem(fresh);
     core->DeleteItem(screen);
     return 0;
