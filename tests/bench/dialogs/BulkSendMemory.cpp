@@ -11,7 +11,8 @@
 // controller's three 200 ms pauses between blocks, and for each of its four
 // blocks one request of one frame (connect, frame, acknowledgement, close)
 // plus one round trip per further frame; the screen's compile beside it.
-// Counters: the ratio, and where the rest went: between one screen's task
+// The send is timed from the click to the window at rest. Counters: the
+// ratio, and where the rest went: between one screen's task
 // dialog and the next, and inside each dialog beyond the wire (a screen's
 // compile, made ahead while the link waits on the controller for the one
 // before it, shows here only where it is not hidden).
@@ -27,6 +28,7 @@
 #include "core/render/ContentCompiler.h"
 #include "core/render/ProgramSchema.h"
 #include "Screens.h"
+#include "bench/AtRest.h"
 #include "support/Widgets.h"
 
 #include <QDir>
@@ -248,10 +250,13 @@ void BM_BulkSendOfTwentyMidScreensAgainstTheLinkBound(benchmark::State& state)
         dlg.show();
         settle();
         DialogTimes times;
+        bench::RestWatch rest;
         times.clock.start();
+        rest.start();
         QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, dialogs::CSettingBulkProgram::IDC_SEND),
                           Qt::LeftButton);
-        took = secondsOf(times.clock);
+        // What the operator waits for: the click to the bulk window at rest.
+        took = rest.untilRest() / 1e3;
         if (times.shown.size() != screens.size() || times.hidden.size() != screens.size()) {
             state.SkipWithError("not one task dialog a screen");
             return;

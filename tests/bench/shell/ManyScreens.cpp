@@ -5,8 +5,10 @@
 // on the machine does not count, and the least of three rounds, so a round
 // the machine slowed (caches, frequency) does not either; four times the
 // screens must cost well under sixteen times the time, or some step grows
-// with the square of the screens.
+// with the square of the screens. Beside it, what the operator waits: from
+// the start or the quit to the window at rest, deferred work included.
 #include "../../app/shell/FrameTestUtil.h"
+#include "bench/AtRest.h"
 #include "support/SeamScope.h"
 
 #include <QFile>
@@ -36,7 +38,8 @@ void settle()
 }
 
 struct Costs {
-    double start = 0, quit = 0;
+    double start = 0, quit = 0;           // CPU
+    double startRest = 0, quitRest = 0;   // to the window at rest
     bool ok = false;
 };
 
@@ -63,6 +66,8 @@ Costs startAndQuit(int screens)
     support::SeamScope seams;
     seams.nextAnswer(QMessageBox::Ok);
     h.frame->resize(1600, 1000);
+    bench::RestWatch rest;
+    rest.start();
     double t0 = cpuMs();
     if (!h.frame->OnCreate())
         return c;
@@ -71,12 +76,15 @@ Costs startAndQuit(int screens)
         return c;
     settle();
     c.start = cpuMs() - t0;
+    c.startRest = rest.untilRest();
     if (h.screenCount() != screens - damaged || spine::seams().lastMessage.isEmpty())
         return c;
+    rest.start();
     t0 = cpuMs();
     h.frame->close();
     settle();
     c.quit = cpuMs() - t0;
+    c.quitRest = rest.untilRest();
     c.ok = h.screenCount() == 0;
     return c;
 }
@@ -93,6 +101,10 @@ void BM_StartAndQuitWithManyScreens(benchmark::State& state)
                 best.start = c.start;
             if (round == 0 || c.quit < best.quit)
                 best.quit = c.quit;
+            if (round == 0 || c.startRest < best.startRest)
+                best.startRest = c.startRest;
+            if (round == 0 || c.quitRest < best.quitRest)
+                best.quitRest = c.quitRest;
             best.ok = true;
         }
         return best;
@@ -109,8 +121,15 @@ void BM_StartAndQuitWithManyScreens(benchmark::State& state)
         state.counters["start_800_ms"] = many.start;
         state.counters["quit_200_ms"] = few.quit;
         state.counters["quit_800_ms"] = many.quit;
-        std::fprintf(stderr, "start: %.0f / %.0f ms, quit: %.0f / %.0f ms (CPU, 200 / 800 screens)\n", few.start,
-                     many.start, few.quit, many.quit);
+        state.counters["start_to_rest_200_ms"] = few.startRest;
+        state.counters["start_to_rest_800_ms"] = many.startRest;
+        state.counters["quit_to_rest_200_ms"] = few.quitRest;
+        state.counters["quit_to_rest_800_ms"] = many.quitRest;
+        std::fprintf(stderr,
+                     "start: %.0f / %.0f ms, quit: %.0f / %.0f ms (CPU, 200 / 800 screens); to the window at rest:"
+                     " start %.0f / %.0f ms, quit %.0f / %.0f ms\n",
+                     few.start, many.start, few.quit, many.quit, few.startRest, many.startRest, few.quitRest,
+                     many.quitRest);
         if (many.start > 8 * few.start + 200)
             state.SkipWithError("the start grows with the square of the screens");
         if (many.quit > 8 * few.quit + 200)
