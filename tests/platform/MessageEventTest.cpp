@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <thread>
 
 using namespace platform;
 
@@ -67,4 +68,25 @@ TEST(MessageEvent, SendToAReceiverOnAnotherThreadIsRefusedAndPostIsDelivered)
     EXPECT_EQ(c.got.load(), 2);
     worker.quit();
     worker.wait();
+}
+
+TEST(MessageEvent, APostedCallRunsOnTheReceiversThreadAndNotAfterItIsGone)
+{
+    QObject here;
+    std::atomic<QThread*> ranOn{nullptr};
+    std::thread poster([&] { postCall(&here, [&] { ranOn = QThread::currentThread(); }); });
+    poster.join();
+    EXPECT_EQ(ranOn.load(), nullptr) << "queued, not run on the poster";
+    QCoreApplication::sendPostedEvents(&here);
+    EXPECT_EQ(ranOn.load(), QThread::currentThread());
+
+    bool ran = false;
+    auto* gone = new QObject;
+    postCall(gone, [&] { ran = true; });
+    delete gone;
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(ran);
+    postCall(nullptr, [&] { ran = true; });
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(ran);
 }

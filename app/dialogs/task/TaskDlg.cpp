@@ -284,12 +284,10 @@ void CTaskDlg::RunTask()
     if (result)
         m_result = *result;
     if (kind == TASK_SEND_PROGRAMS && result && *result == 0)
-        QMetaObject::invokeMethod(this, [this] { setStatusText(platform::langString(kNotDone)); },
-                                  Qt::QueuedConnection);
+        platform::postCall(this, [this] { setStatusText(platform::langString(kNotDone)); });
     else if (nothing && result)
-        QMetaObject::invokeMethod(
-            this, [this] { setStatusText(platform::langString(kNothingToSend).arg(m_screenName)); },
-            Qt::QueuedConnection);
+        platform::postCall(
+            this, [this] { setStatusText(platform::langString(kNothingToSend).arg(m_screenName)); });
     if (kind == TASK_UPGRADE_IMAGE) {
         // The controller restarts with the new image meanwhile.
         std::unique_lock<std::mutex> lock(m_stopMutex);
@@ -308,7 +306,7 @@ void CTaskDlg::RunTask()
     m_kind = TASK_NONE;
     // Not busy before the Close button shows, so its first click counts.
     m_busy = 0;
-    QMetaObject::invokeMethod(this, [this, done] { JobEnded(done); }, Qt::QueuedConnection);
+    platform::postCall(this, [this, done] { JobEnded(done); });
     if (done)
         spine::TaskDone::post(this, done);
 }
@@ -324,7 +322,7 @@ int CTaskDlg::RunReadPass()
     };
     hooks.cancelled = [this] { return m_cancelled.load() != 0; };
     hooks.step = [this](int index, int total) {
-        QMetaObject::invokeMethod(this, [this, index, total] { OnReadStep(index, total); }, Qt::QueuedConnection);
+        platform::postCall(this, [this, index, total] { OnReadStep(index, total); });
     };
     hooks.pause = [this](int ms) {
         std::unique_lock<std::mutex> lock(m_stopMutex);
@@ -332,8 +330,7 @@ int CTaskDlg::RunReadPass()
     };
     const int rc = ReadHardwarePass(int(m_reads.size()), m_readPauseMs, hooks);
     if (rc == 0)
-        QMetaObject::invokeMethod(this, [this] { setStatusText(platform::langString(kReadFailed)); },
-                                  Qt::QueuedConnection);
+        platform::postCall(this, [this] { setStatusText(platform::langString(kReadFailed)); });
     // A failure keeps the dialog open with its text; a cancel ends it.
     return rc > 0 ? 1 : 0;
 }
