@@ -7,6 +7,7 @@
 #include "core/api/Nodes.h"
 #include "core/api/ScreenCopy.h"
 #include "platform/LangPack.h"
+#include "platform/MessageEvent.h"
 
 #include <QCursor>
 #include <QDateTime>
@@ -53,7 +54,7 @@ CPreviewLed::CPreviewLed(CCore& core, PlayHost& host, RandomSource& random, QWid
     m_control.SetCanvas(this);
     // Workers only ask; the repaint runs here, and a late ask after this
     // widget is gone is dropped with it.
-    setRepaintRequest([this] { QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection); });
+    setRepaintRequest([this] { platform::postCall(this, [this] { flush(); }); });
     m_hover.setSingleShot(true);
     m_hover.setInterval(20);
     connect(&m_hover, &QTimer::timeout, this, &CPreviewLed::hovered);
