@@ -415,6 +415,24 @@ TcpPeer::~TcpPeer()
     ::close(m_listen);
 }
 
+ClosedTcpPort::ClosedTcpPort()
+{
+    // No SO_REUSEADDR: no other socket may bind the number while it is held.
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+        && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        m_port = ntohs(a.sin_port);
+}
+
+ClosedTcpPort::~ClosedTcpPort()
+{
+    ::close(m_fd);
+}
+
 void TcpPeer::serve()
 {
     while (!m_stop && waitReadable(m_listen, m_wakeFd[0])) {

@@ -182,6 +182,23 @@ private:
     std::uint16_t m_port = 0;
 };
 
+// A loopback port that refuses every connection while this object lives: it
+// is bound and never listens. A port a peer gave back may be taken by another
+// test's peer at any time (or by the connection itself, to itself); this one
+// cannot be.
+class ClosedTcpPort {
+public:
+    ClosedTcpPort();
+    ~ClosedTcpPort();
+    ClosedTcpPort(const ClosedTcpPort&) = delete;
+    ClosedTcpPort& operator=(const ClosedTcpPort&) = delete;
+    std::uint16_t port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    std::uint16_t m_port = 0;
+};
+
 // Answers a four-byte probe datagram with its address byte.
 class UdpPeer : public Peer {
 public:

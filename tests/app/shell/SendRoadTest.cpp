@@ -598,12 +598,8 @@ TEST(SendRoad, TheEndOfABulkSendNamesTheScreensThatFailedAndWereCancelled)
     late.lateMs = 600;   // slow acknowledgements: the cancel link is offered in time
     slow.setFaults(late);
     sim::TcpPeer goodPeer(good), slowPeer(slow);
-    // A port nothing listens at: one the system gave and took back.
-    std::uint16_t deadPort = 0;
-    {
-        sim::SimController none;
-        deadPort = sim::TcpPeer(none).port();
-    }
+    const sim::ClosedTcpPort dead;
+    const std::uint16_t deadPort = dead.port();
     for (const char* pack : {"UI_EN.rcc", "UI_CN.rcc", "UI_TW.rcc"}) {
         good.clearRecords();
         FrameHarness h(pack);

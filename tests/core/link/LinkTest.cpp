@@ -490,11 +490,8 @@ TEST_F(Links, TcpConnectionClosedOrUnreachable)
     EXPECT_EQ(Recorder::pairs().size(), 1u);
 
     // A port nobody listens on: four attempts, then the host is reported.
-    std::uint16_t closedPort;
-    {
-        sim::TcpPeer gone(controller);
-        closedPort = gone.port();
-    }
+    const sim::ClosedTcpPort closed;
+    const std::uint16_t closedPort = closed.port();
     Recorder::clear();
     EXPECT_EQ(sendBlock(tcpTo(closedPort), 1, pattern(4), 0), COMM_E_OPEN);
     ASSERT_EQ(Recorder::events().size(), 1u);

@@ -703,11 +703,8 @@ TEST(TaskDlgSim, ScreenshotsRunningAndAfterAFailureInEachLanguage)
         EXPECT_TRUE(support::saveScreenshot(lost, "shell", QStringLiteral("task_link_lost_%1").arg(QString::fromLatin1(code))));
         lost.reject();
         // A port nobody listens on: the text names the host and the port it tried.
-        std::uint16_t closed;
-        {
-            sim::TcpPeer gone(sim.controller);
-            closed = gone.port();
-        }
+        const sim::ClosedTcpPort gone;
+        const std::uint16_t closed = gone.port();
         sim.controller.setFaults({});
         sim.screen->Global.HostPort = closed;
         CTaskDlg unreachable(sim.core);

@@ -509,13 +509,8 @@ TEST(WizardSim, TheDisplayRestartsOnlyAfterATakenHardwareSend)
     w.GoToPage(4);
     auto* page = static_cast<CWizardHwConfig*>(w.page(4));
     // Nobody listens: the send fails and no switch follows.
-    std::uint16_t closed = 0;
-    {
-        sim::SimController gone;
-        sim::TcpPeer peer(gone);
-        closed = peer.port();
-    }
-    devicetest::bindTcp(w.screen(), closed);
+    const sim::ClosedTcpPort closed;
+    devicetest::bindTcp(w.screen(), closed.port());
     const auto unsent = devicetest::image(w.screen()->Global);
     EXPECT_FALSE(page->OnWrite());
     auto* panel = static_cast<CWizardRetrieve*>(w.page(3))->resultPanel();
