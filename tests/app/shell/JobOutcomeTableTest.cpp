@@ -193,13 +193,6 @@ private:
     bool m_polling = false;
 };
 
-std::uint16_t closedPort()
-{
-    sim::SimController gone;
-    sim::TcpPeer peer(gone);
-    return peer.port();
-}
-
 void bindTcp(tagItemData* screen, std::uint16_t port)
 {
     frametest::bindTcp(screen, port);
@@ -236,6 +229,7 @@ struct PairRun {
     support::SeamScope seams;
     sim::SimController controller;
     sim::TcpPeer peer{controller};
+    const sim::ClosedTcpPort closed;   // the ClosedPort failure's port
     FrameHarness h{"UI_EN.rcc"};
     QTemporaryDir scratch;
     QString file;
@@ -275,7 +269,7 @@ struct PairRun {
     void placeFailure(tagItemData* target)
     {
         switch (failure) {
-        case Failure::ClosedPort: bindTcp(target, closedPort()); break;
+        case Failure::ClosedPort: bindTcp(target, closed.port()); break;
         case Failure::GonePty: bindGonePty(h.core, target); break;
         case Failure::Refuses: {
             bindTcp(target, peer.port());
@@ -493,6 +487,10 @@ std::vector<Failure> with(std::vector<Failure> v, std::initializer_list<Failure>
 using namespace dialogs;
 using namespace sorvane::link;
 
+// A settings read and an upgrade read the version first: "Version read." is
+// a true step before their own failure, and a window that falls behind shows it.
+const std::vector<unsigned> kVersionFirst{44003};
+
 const std::array<Row, std::size_t(Job::Count)> kTable{{
     {Job::Send, "Send", with(kNoController, {F::MissingInput}), 0, startSend},
     {Job::BulkSend, "BulkSend", with(kNoController, {F::MissingInput}), 0, startBulk},
@@ -500,17 +498,17 @@ const std::array<Row, std::size_t(Job::Count)> kTable{{
     {Job::Reset, "Reset", kNoController, 0, startDialog<CSettingHW, CSettingHW::IDC_RESET>},
     {Job::Switch, "Switch", kUnanswered, 0, startCommand<spine::ID_DISPLAY_ON>},
     {Job::AdjustTime, "AdjustTime", kUnanswered, 0, startCommand<spine::ID_ADJUST_TIME>},
-    {Job::ReadScreen, "ReadScreen", kRead, TOS_HWREADCFG, startCommand<spine::ID_READ_HARDWARE>},
-    {Job::HwRead, "HwRead", kRead, TOS_HWREADCFG, startDialog<CSettingHW, CSettingHW::IDC_READ>},
+    {Job::ReadScreen, "ReadScreen", kRead, TOS_HWREADCFG, startCommand<spine::ID_READ_HARDWARE>, kVersionFirst},
+    {Job::HwRead, "HwRead", kRead, TOS_HWREADCFG, startDialog<CSettingHW, CSettingHW::IDC_READ>, kVersionFirst},
     {Job::HwWrite, "HwWrite", kUnanswered, 0, startDialog<CSettingHW, CSettingHW::IDC_SEND>},
     {Job::IpRead, "IpRead", kRead, TOS_IPREADCFG, startDialog<CSettingWan, CSettingWan::IDC_READ>},
     {Job::IpWrite, "IpWrite", kUnanswered, 0, startDialog<CSettingWan, CSettingWan::IDC_WRITE>},
     {Job::WifiRead, "WifiRead", kRead, TOS_WIFIREADCFG, startDialog<CSettingWIFI, CSettingWIFI::IDC_READ>},
     {Job::WifiWrite, "WifiWrite", kUnanswered, 0, startDialog<CSettingWIFI, CSettingWIFI::IDC_WRITE>},
-    {Job::WizardRead, "WizardRead", kRead, TOS_HWREADCFG, startWizard<false>},
+    {Job::WizardRead, "WizardRead", kRead, TOS_HWREADCFG, startWizard<false>, kVersionFirst},
     {Job::WizardWrite, "WizardWrite", kUnanswered, 0, startWizard<true>},
     {Job::Search, "Search", kNoController, 0, startCommand<spine::ID_FIND_SCREEN>},
-    {Job::Upgrade, "Upgrade", with(kRead, {F::MissingInput}), TOS_READVER, startUpgrade, {44003}},
+    {Job::Upgrade, "Upgrade", with(kRead, {F::MissingInput}), TOS_READVER, startUpgrade, kVersionFirst},
     {Job::UsbFile, "UsbFile", {F::MissingInput, F::ReadOnlyTarget}, 0, startUsb},
     {Job::Open, "Open", {F::MissingInput}, 0, startOpen},
     {Job::Save, "Save", {F::ReadOnlyTarget}, 0, startSave},
@@ -578,14 +576,20 @@ TEST_P(JobOutcome, ShowsAFailureNeverASuccessAndLeavesTheScreenAndItsFile)
 
     SCOPED_TRACE(r.shown.join(QStringLiteral(" | ")).toStdString());
     bool failureShown = false;
+    bool stepLast = false;   // a step's text with no failure after it
     for (const QString& text : r.shown) {
-        if (!matchesAny(text, row.steps, true))
+        const bool step = matchesAny(text, row.steps, true);
+        if (!step) {
             EXPECT_FALSE(matchesAny(text, kSuccessIds, true)) << "a success text: " << text.toStdString();
-        failureShown = failureShown || matchesAny(text, kFailureIds, false)
-                       || std::any_of(std::begin(kFailureLiterals), std::end(kFailureLiterals),
-                                      [&](const char* l) { return text.contains(QLatin1String(l)); });
+        }
+        const bool failure = matchesAny(text, kFailureIds, false)
+                             || std::any_of(std::begin(kFailureLiterals), std::end(kFailureLiterals),
+                                            [&](const char* l) { return text.contains(QLatin1String(l)); });
+        failureShown = failureShown || failure;
+        stepLast = step || (stepLast && !failure);
     }
     EXPECT_TRUE(failureShown) << "no failure text shown";
+    EXPECT_FALSE(stepLast) << "a step's success is the last word";
     EXPECT_EQ(fileBytes(r.file), fileBefore) << "the screen's file changed";
     if (row.job == Job::Upgrade) {
         // The version read before it went through: what it read is the controller's.
