@@ -337,14 +337,17 @@ TEST_F(PanelViewTest, RenamingASavedScreenMovesItsFileOrIsRefused)
     ASSERT_TRUE(writeAll(userdata(QStringLiteral("Taken.pl")), "someone else's"));
     seams.nextAnswer(QMessageBox::Ok);
     typeName(QStringLiteral("Taken"));
-    EXPECT_EQ(controls::MessageBox::lastText(), QDir::toNativeSeparators(userdata(QStringLiteral("Taken.pl"))) +
-                                                    QStringLiteral(" not renamed"));
+    // The name is taken queued, like the first: the box comes once the tree gets to it.
+    const QString notRenamed = QDir::toNativeSeparators(userdata(QStringLiteral("Taken.pl"))) + QStringLiteral(" not renamed");
+    (void)QTest::qWaitFor([&] { return controls::MessageBox::lastText() == notRenamed; }, 30000);
+    EXPECT_EQ(controls::MessageBox::lastText(), notRenamed);
     EXPECT_EQ(nameOf(s), "Lobby");
     EXPECT_EQ(row->text(0), "Lobby");
     EXPECT_EQ(readAll(userdata(QStringLiteral("Taken.pl"))), "someone else's");
     // A name that would lead into another folder is refused too.
     seams.nextAnswer(QMessageBox::Ok);
     typeName(QStringLiteral("../Away"));
+    (void)QTest::qWaitFor([&] { return controls::MessageBox::lastText() == QStringLiteral("not a file name"); }, 30000);
     EXPECT_EQ(controls::MessageBox::lastText(), "not a file name");
     EXPECT_EQ(nameOf(s), "Lobby");
     EXPECT_FALSE(QFile::exists(app() + QStringLiteral("Away.pl")));
