@@ -263,6 +263,7 @@ struct PairRun {
             return false;
         static_cast<CEditorScreenPanel*>(h.list())->View()->RemoveScreen(start);
         h.list()->SelectNode(screen);
+        std::strcpy(screen->Global.WifiSsid, "Lobby");   // a network its controller can join
         return true;
     }
 
