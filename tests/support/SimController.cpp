@@ -461,7 +461,7 @@ bool Peer::chatter(int fd, int ms)
     const int flags = ::fcntl(fd, F_GETFL, 0);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     bool open = true;
-    while (open && !m_stop && (ms < 0 || std::chrono::steady_clock::now() < until)) {
+    while (open && talking(until, ms)) {
         pollfd p[2] = {{fd, POLLIN | POLLOUT, 0}, {m_wakeFd[0], POLLIN, 0}};
         if (::poll(p, 2, 10) < 0 && errno != EINTR)
             break;
@@ -486,6 +486,11 @@ bool Peer::chatter(int fd, int ms)
     }
     ::fcntl(fd, F_SETFL, flags);
     return open && !m_stop;
+}
+
+bool Peer::talking(std::chrono::steady_clock::time_point until, int ms) const
+{
+    return !m_stop && m_controller.faults().chatterMs != 0 && (ms < 0 || std::chrono::steady_clock::now() < until);
 }
 
 // ---- TCP ----
@@ -906,13 +911,17 @@ bool EthernetPeer::chatterFrames(const std::uint8_t* to, std::uint32_t index, in
 {
     const Bytes talk(16, kChatterByte);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!m_stop && (ms < 0 || std::chrono::steady_clock::now() < until)) {
+    while (talking(until, ms)) {
         // Bursts faster than a sender reads them one by one, what came dropped.
         for (int i = 0; i < 32; ++i)
             sendFrame(to, kKindRequest, talk, index);
         std::uint8_t buf[2048];
-        while (::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
-        }
+        sockaddr_ll from{};
+        socklen_t len = sizeof from;
+        for (ssize_t r; (r = ::recvfrom(m_fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len)) > 0;
+             len = sizeof from)
+            if (from.sll_pkttype != PACKET_OUTGOING)
+                record(Bytes(buf, buf + r), false);
         pollfd wake{m_wakeFd[0], POLLIN, 0};
         if (::poll(&wake, 1, 1) > 0)
             return false;

@@ -12,6 +12,7 @@
 #include "core/link/Frame.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -178,9 +179,12 @@ protected:
     void record(const Bytes& bytes, bool append);
     // Sleeps and stray bytes of the faults, then the reply bytes.
     Bytes streamReply(const Block& block, const Reply& reply) const;
-    // Streams chatter on `fd` for `ms` (real, -1 without end) while reading
-    // and dropping what comes; false when the peer stops or `fd` closed.
+    // Streams chatter on `fd` for `ms` (real, -1 without end) or until the
+    // fault is cleared, while reading and dropping what comes; false when
+    // the peer stops or `fd` closed.
     bool chatter(int fd, int ms);
+    // Chatter goes on: the peer serves, the fault stands, the time is not up.
+    bool talking(std::chrono::steady_clock::time_point until, int ms) const;
 
     SimController& m_controller;
     std::atomic<bool> m_stop{false};
