@@ -190,13 +190,7 @@ CapturePair* SessionCapture(CommSession& session, const QByteArray& adapter)
     pair.timeout = timeout;
     // A fresh capture would not hold what came before this block (late
     // answers to the last one, frames that came while it was kept): drop it.
-    const platform::Deadline now = platform::Deadline::after(0);
-    const std::uint8_t* data = nullptr;
-    int length = 0;
-    int r = 1;
-    for (int i = 0; i < kCaptureFrames && r == 1; ++i)
-        r = NextCapturedFrame(pair, &data, &length, now);
-    if (r < 0) {
+    if (!DropWaitingFrames(pair)) {
         DropSessionCapture(session);
         if (!OpenCapture(pair, adapter.constData(), kCaptureLength, timeout))
             return nullptr;

@@ -609,6 +609,18 @@ TEST_F(Commands, AnswersNoControllerCouldGiveChangeNothing)
         controller.setAnswer(command, good.at(command));
     }
 
+    // A controller whose every settings read is out of the limits.
+    sim::Faults beyond;
+    beyond.outOfLimits = true;
+    controller.setFaults(beyond);
+    for (const std::uint8_t command : {TOS_HWREADCFG, TOS_IPREADCFG, TOS_WIFIREADCFG}) {
+        SCOPED_TRACE(int(command));
+        EXPECT_EQ(read(command), COMM_E_NO_REPLY);
+        EXPECT_EQ(Recorder::pairs().back(), std::make_pair(unsigned(CBE_ANSWER_REFUSED), std::uintptr_t(0)));
+        EXPECT_EQ(globalImage(screen), before);
+    }
+    controller.setFaults({});
+
     // The edges of each range are taken.
     controller.setAnswer(TOS_HWREADCFG, hardwareAnswer({{2, 254}, {8, 4096}, {10, 512}, {14, 13}, {16, 16}, {28, 23},
                                                         {29, 59}, {30, 0}, {31, 0}, {32, 0x7F}, {33, 1}}));

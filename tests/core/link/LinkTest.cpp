@@ -355,6 +355,10 @@ std::vector<FaultCase> faultCases()
     device.statusAfterFirst = 0xE1;
     sim::Faults garble;
     garble.garble = true;
+    sim::Faults refuseFirst;   // of the blocks since clearRecords()
+    refuseFirst.refuseBlock = 1;
+    sim::Faults stopped;
+    stopped.silentAfter = 0;
     return {
         {"silent frame", silent, 19, REPLY_FRAME, COMM_E_NO_REPLY, CBE_NO_REPLY},
         {"silent ack", silent, 1, REPLY_ACK_LAST, COMM_E_NO_REPLY, CBE_NO_REPLY},
@@ -362,13 +366,15 @@ std::vector<FaultCase> faultCases()
         {"refused status", refuse, 1, REPLY_STATUS_FIRST, COMM_E_REFUSED, CBE_REFUSED},
         {"device error", device, 1, REPLY_STATUS_FIRST, COMM_E_DEVICE, CBE_DEVICE_ERROR},
         {"garbled frame", garble, 19, REPLY_FRAME, COMM_E_NO_REPLY, CBE_NO_REPLY},
+        {"refused block", refuseFirst, 17, REPLY_FRAME, COMM_E_REFUSED, CBE_REFUSED},
+        {"stopped", stopped, 19, REPLY_FRAME, COMM_E_NO_REPLY, CBE_NO_REPLY},
     };
 }
 
 // Only a case that ends in silence waits its time-out out, so only there is
 // the clock sped up; a reply that does come gets the full time-out, or a
 // loaded machine turns a slow answer into a failure.
-int waitDivisor(const FaultCase& c) { return c.faults.silent || c.faults.garble ? 50 : 1; }
+int waitDivisor(const FaultCase& c) { return c.faults.silent || c.faults.garble || c.faults.silentAfter >= 0 ? 50 : 1; }
 
 }  // namespace
 
@@ -382,6 +388,8 @@ TEST_F(Links, FailuresEndWithTheirResultAndEventOnSerialAndTcp)
         controller.setFaults(c.faults);
         for (int link = 0; link < 2; ++link) {
             Recorder::clear();
+            controller.clearRecords();
+            controller.setFaults(c.faults);
             const int rc = link == 0 ? sendBlock(serialTo(pty.slavePath()), c.cmd, pattern(4), c.flags)
                                      : sendBlock(tcpTo(tcp.port()), c.cmd, pattern(4), c.flags);
             EXPECT_EQ(rc, c.result) << c.name << (link ? " tcp" : " serial");
@@ -389,7 +397,7 @@ TEST_F(Links, FailuresEndWithTheirResultAndEventOnSerialAndTcp)
             ASSERT_FALSE(events.empty());
             EXPECT_EQ(events.back(), std::make_pair(c.event, std::uintptr_t(0))) << c.name;
             // Silence names where nothing answered.
-            if (c.event == CBE_NO_REPLY && c.faults.silent) {
+            if (c.event == CBE_NO_REPLY && (c.faults.silent || c.faults.silentAfter >= 0)) {
                 EXPECT_EQ(Recorder::events().back().text, link == 0 ? QString::fromStdString(pty.slavePath())
                                                                     : QStringLiteral("127.0.0.1:%1").arg(tcp.port()));
             }
@@ -643,6 +651,7 @@ TEST_F(Links, RawEthernetFailuresEndWithTheirResultAndEvent)
         for (const FaultCase& c : faultCases()) {
             const platform::ScopedClockScale scale(waitDivisor(c));
             controller.setFaults(c.faults);
+            controller.clearRecords();
             Recorder::clear();
             EXPECT_EQ(sendBlock(bind, c.cmd, pattern(4), c.flags), c.result) << c.name;
             ++sent;
@@ -728,6 +737,8 @@ struct AnswerPattern {
 
 const AnswerPattern kAnswerPatterns[] = {
     {"every answer doubled", [](sim::Faults& f, int) { f.ackTwice = true; }, false, false, 0},
+    {"every answer doubled, the last too", [](sim::Faults& f, int) { f.answerTwice = true; }, false, false, 0},
+    {"silent from this one on", [](sim::Faults& f, int k) { f.silentAfter = k; }, false, false, COMM_E_NO_REPLY},
     {"doubled, this one missing", [](sim::Faults& f, int k) { f.ackTwice = true; f.missAck = k; }, false, false,
      COMM_E_NO_REPLY},
     {"missing", [](sim::Faults& f, int k) { f.missAck = k; }, false, false, COMM_E_NO_REPLY},
