@@ -58,7 +58,10 @@ public:
 
     bool write(const std::uint8_t* data, std::size_t length) override
     {
-        if (m_capture && pcap_sendpacket(m_capture->handle, data, static_cast<int>(length)) == 0)
+        // What came before this packet (an answer given twice) answers none
+        // that is still to go.
+        if (m_capture && DropWaitingFrames(*m_capture)
+            && pcap_sendpacket(m_capture->handle, data, static_cast<int>(length)) == 0)
             return true;
         // The adapter may have gone: the next block opens it again. The
         // controller saw nothing, so it refused nothing: the link failed.
@@ -80,6 +83,7 @@ public:
         filter.command = command;
         filter.sequence = m_sequence;
         filter.packetIndex = m_index;
+        filter.echo = m_echo;
         filter.capacity = m_session.capacity;
 
         if ((flags & REPLY_STATUS_FIRST) && c.first) {
@@ -111,6 +115,8 @@ public:
                 return COMM_E_LINK_LOST;
             }
             const EthernetVerdict v = CheckEthernetFrame(wait, m_frame, m_length, filter);
+            if (v.shown != IndexEcho::Unknown)
+                filter.echo = m_echo = v.shown;
             if (!v.done)
                 continue;
             if (v.reply) {
@@ -152,6 +158,8 @@ private:
     CapturePair* m_capture = nullptr;   // the session's
     std::uint8_t m_ownMac[6] = {};
     std::uint32_t m_index = 0;
+    // Learnt from the controller's acknowledgements for the blocks of the session.
+    IndexEcho m_echo = IndexEcho::Unknown;
     bool m_lost = false;   // a packet could not be sent
     const std::uint8_t* m_frame = nullptr;
     std::size_t m_length = 0;
