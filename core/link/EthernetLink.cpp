@@ -83,7 +83,6 @@ public:
         filter.command = command;
         filter.sequence = m_sequence;
         filter.packetIndex = m_index;
-        filter.echo = m_echo;
         filter.capacity = m_session.capacity;
 
         if ((flags & REPLY_STATUS_FIRST) && c.first) {
@@ -105,6 +104,9 @@ public:
             wait = EthernetWait::Reply;
         else
             return COMM_OK;
+        // Acknowledgements and final answers may be filled differently.
+        IndexEcho& echo = wait == EthernetWait::Ack ? m_ackEcho : m_lastEcho;
+        filter.echo = echo;
         for (;;) {
             const int r = next(deadline);
             if (r == 0)
@@ -116,7 +118,7 @@ public:
             }
             const EthernetVerdict v = CheckEthernetFrame(wait, m_frame, m_length, filter);
             if (v.shown != IndexEcho::Unknown)
-                filter.echo = m_echo = v.shown;
+                filter.echo = echo = v.shown;
             if (!v.done)
                 continue;
             if (v.reply) {
@@ -158,8 +160,10 @@ private:
     CapturePair* m_capture = nullptr;   // the session's
     std::uint8_t m_ownMac[6] = {};
     std::uint32_t m_index = 0;
-    // Learnt from the controller's acknowledgements for the blocks of the session.
-    IndexEcho m_echo = IndexEcho::Unknown;
+    // How the controller fills the index of its acknowledgements and of its
+    // final answers, learnt for the blocks of the session.
+    IndexEcho m_ackEcho = IndexEcho::Unknown;
+    IndexEcho m_lastEcho = IndexEcho::Unknown;
     bool m_lost = false;   // a packet could not be sent
     const std::uint8_t* m_frame = nullptr;
     std::size_t m_length = 0;
