@@ -47,11 +47,18 @@ std::vector<Stamped> stamped()
 // A time-out no transfer here reaches: only the cancel can end its wait.
 constexpr std::uint32_t kNoTimeOut = 60000;
 
-// Sends `n` bytes on a worker; once `ready` says the transfer waits, cancels
-// it and gives the time from the cancel to the transfer's end (ms), a
-// figure, or -1 when it did not end long before its own time-out.
+struct Ended {
+    int result = 0;
+    bool ended = false;   // within the guard
+    double ms = 0;        // from the cancel (or the start) to the end
+};
+
+// Sends a block of `n` bytes on a worker (a QThread: the serial port's waits
+// want one); with `cancel`, cancels it `settleMs` after `ready` says the
+// transfer waits. Waits up to `guard` for its end.
 template <typename Bind, typename Ready>
-double cancelWhenWaiting(Bind bind, std::uint32_t n, Ready ready, int& result)
+Ended sendOnAWorker(Bind bind, std::uint8_t command, std::uint32_t n, std::uint32_t flags, std::uint32_t timeoutMs,
+                    Ready ready, bool cancel, int settleMs, std::chrono::seconds guard)
 {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -59,27 +66,42 @@ double cancelWhenWaiting(Bind bind, std::uint32_t n, Ready ready, int& result)
     }
     std::promise<int> done;
     std::future<int> ended = done.get_future();
-    // A QThread: the serial port's waits want one.
     std::unique_ptr<QThread> worker(QThread::create([&] {
         CommSession s;
-        CreateCommSession(s, 1, kNoTimeOut, &stamp);
+        CreateCommSession(s, 1, timeoutMs, &stamp);
         bind(s);
         s.request = pattern(n);
-        done.set_value(s.sendRequest(kProgramData, REPLY_ACK_LAST));
+        done.set_value(s.sendRequest(command, flags));
     }));
+    Clock::time_point from = Clock::now();
     worker->start();
-    const Clock::time_point give = Clock::now() + std::chrono::seconds(5);
-    while (!ready() && Clock::now() < give)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // Well inside the wait, so that the cancel is not seen between chunks.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const Clock::time_point cancelled = Clock::now();
-    CCore::TerminateComm();
-    const bool ends = ended.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - cancelled).count();
+    if (cancel) {
+        const Clock::time_point give = Clock::now() + guard;
+        while (!ready() && Clock::now() < give)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+        from = Clock::now();
+        CCore::TerminateComm();
+    }
+    Ended e;
+    e.ended = ended.wait_for(guard) == std::future_status::ready;
+    e.ms = std::chrono::duration<double, std::milli>(Clock::now() - from).count();
     worker->wait();   // a deaf wait still ends by its own time-out
-    result = ended.get();
-    return ends ? ms : -1;
+    e.result = ended.get();
+    return e;
+}
+
+// Sends `n` bytes on a worker; once `ready` says the transfer waits, cancels
+// it and gives the time from the cancel to the transfer's end (ms), a
+// figure, or -1 when it did not end long before its own time-out.
+template <typename Bind, typename Ready>
+double cancelWhenWaiting(Bind bind, std::uint32_t n, Ready ready, int& result)
+{
+    // Well inside the wait, so that the cancel is not seen between chunks.
+    const Ended e = sendOnAWorker(bind, kProgramData, n, REPLY_ACK_LAST, kNoTimeOut, ready, true, 150,
+                                  std::chrono::seconds(30));
+    result = e.result;
+    return e.ended ? e.ms : -1;
 }
 
 }  // namespace
@@ -199,47 +221,6 @@ const TalkCase kTalkCases[] = {
     {"version read", 19, 4, REPLY_FRAME},
 };
 
-struct Ended {
-    int result = 0;
-    bool ended = false;   // within the hang guard
-    double ms = 0;        // from the cancel (or the start) to the end
-};
-
-// Sends one case on a worker; with `cancel`, cancels once the peer talks.
-template <typename Bind, typename Talking>
-Ended sendToATalker(Bind bind, Talking talking, const TalkCase& c, bool cancel)
-{
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_events.clear();
-    }
-    std::promise<int> done;
-    std::future<int> ended = done.get_future();
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        CommSession s;
-        CreateCommSession(s, 1, kTalkTimeOut, &stamp);
-        bind(s);
-        s.request = pattern(c.length);
-        done.set_value(s.sendRequest(c.command, c.flags));
-    }));
-    Clock::time_point from = Clock::now();
-    worker->start();
-    if (cancel) {
-        const Clock::time_point give = Clock::now() + kHangGuard;
-        while (!talking() && Clock::now() < give)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        from = Clock::now();
-        CCore::TerminateComm();
-    }
-    Ended e;
-    e.ended = ended.wait_for(kHangGuard) == std::future_status::ready;
-    e.ms = std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-    worker->wait();
-    e.result = ended.get();
-    return e;
-}
-
 // Every case twice: left to its time-out, and cancelled while the peer talks.
 template <typename Bind>
 void checkTalker(sim::SimController& controller, sim::Peer& peer, Bind bind, const char* link)
@@ -252,7 +233,8 @@ void checkTalker(sim::SimController& controller, sim::Peer& peer, Bind bind, con
             controller.setFaults(talks);
             peer.clearReceived();
             const auto talking = [&] { return !peer.received().empty(); };
-            const Ended e = sendToATalker(bind, talking, c, cancel);
+            const Ended e = sendOnAWorker(bind, c.command, c.length, c.flags, kTalkTimeOut, talking, cancel, 100,
+                                          kHangGuard);
             ::testing::Test::RecordProperty(std::string(link) + " " + c.name + (cancel ? " cancel_to_end_ms" : " end_ms"),
                                             int(e.ms));
             ASSERT_TRUE(e.ended) << "the send did not end while the controller talked";

@@ -744,6 +744,7 @@ const AnswerPattern kAnswerPatterns[] = {
     {"missing", [](sim::Faults& f, int k) { f.missAck = k; }, false, false, COMM_E_NO_REPLY},
     {"late", [](sim::Faults& f, int k) { f.lateAck = k; f.lateAckMs = 300; }, false, false, COMM_E_NO_REPLY},
     {"from another address", [](sim::Faults& f, int k) { f.strangerAck = k; }, true, false, COMM_E_NO_REPLY},
+    {"index 0 in every answer", [](sim::Faults& f, int) { f.zeroAckIndex = true; }, true, true, 0},
     {"refused at the end", [](sim::Faults& f, int) { f.finalByte = 0xE5; }, true, true, COMM_E_REFUSED},
 };
 
@@ -836,6 +837,52 @@ TEST_F(Links, RawEthernetAdapterGoneUnderABlockIsALostLinkNotARefusal)
         EXPECT_EQ(rc, COMM_E_LINK_LOST);
         ASSERT_FALSE(Recorder::events().empty());
         EXPECT_EQ(Recorder::events().back().event, unsigned(CBE_LINK_LOST));
+    });
+    if (!ran)
+        GTEST_SKIP() << "raw Ethernet needs root to build a network namespace";
+}
+
+// A controller may put 0 in the packet index of its acknowledgements, or
+// echo the index of the packet it takes; which one it does, the link learns
+// from its answers. One that echoes is never credited with an answer it
+// gave twice, here to a block of eight packets whose packet 5 it never
+// acknowledges; one that puts 0 everywhere has every block taken.
+TEST_F(Links, RawEthernetTakesAcknowledgementsWithIndexZeroAndNoStaleOnes)
+{
+    const bool ran = sim::RunInNetworkNamespace([&] {
+        sim::SimController controller;
+        sim::EthernetPeer peer(controller, "tvsim");
+        ASSERT_TRUE(peer.ok());
+        const struct {
+            const char* name;
+            bool zero, twice;
+            int missing;
+            int result;
+        } cases[] = {
+            {"index 0", true, false, -1, 0},
+            {"index 0, doubled", true, true, -1, 0},
+            {"echoed, doubled", false, true, -1, 0},
+            {"echoed, doubled, packet 5 never", false, true, 5, COMM_E_NO_REPLY},
+        };
+        const Bytes data = pattern(4000);   // eight packets
+        CommSession s;
+        CreateCommSession(s, 1, kRequestTimeout, &Recorder::callback);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const platform::ScopedClockScale scale(c.result ? 50 : 5);
+            sim::Faults f;
+            f.zeroAckIndex = c.zero;
+            f.answerTwice = c.twice;
+            f.missAck = c.missing;
+            controller.setFaults(f);
+            // A session of its own per controller: the rule is learnt per link.
+            SetCommSessionEthernet(s, QByteArray("tvcore"), peer.mac());
+            for (int block = 0; block < 2; ++block) {
+                s.request = data;
+                EXPECT_EQ(s.sendRequest(1, REPLY_ACK_LAST), c.result ? c.result : 4000) << "block " << block;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
     });
     if (!ran)
         GTEST_SKIP() << "raw Ethernet needs root to build a network namespace";
