@@ -706,7 +706,8 @@ TEST_P(JobOutcome, SaysWhatHappenedAndTheScreenHoldsWhatItHeldOrWhatWasChosen)
             EXPECT_FALSE(matchesAny(text, kFailureIds, false)) << "a failure text: " << text.toStdString();
             const bool success = matchesAny(text, kSuccessIds, true);
             if (outcome == Outcome::Sent && success)
-                EXPECT_TRUE(matchesAny(text, kSentIds, true)) << "more than sent: " << text.toStdString();
+                EXPECT_TRUE(matchesAny(text, kSentIds, true) && text.contains(QLatin1String("sent"), Qt::CaseInsensitive))
+                    << "more than sent: " << text.toStdString();
             said = said || success;
         }
         EXPECT_TRUE(said) << "no success text shown";
