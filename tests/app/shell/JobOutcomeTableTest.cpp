@@ -689,10 +689,12 @@ TEST_P(JobOutcome, SaysWhatHappenedAndTheScreenHoldsWhatItHeldOrWhatWasChosen)
 
     SCOPED_TRACE(r.shown.join(QStringLiteral(" | ")).toStdString());
     {
-        // What each job says to each behaviour, for the closing note.
-        QFile list(qEnvironmentVariable("TAVRELO_TEST_OUTPUT") + QStringLiteral("/shell/job-outcomes.tsv"));
+        // What each job says to each behaviour, one file a pair, for the closing note.
+        QFile list(qEnvironmentVariable("TAVRELO_TEST_OUTPUT") + QStringLiteral("/shell/job-outcomes/%1_%2.tsv")
+                                                                     .arg(QLatin1String(row.name),
+                                                                          QLatin1String(failureName(r.failure))));
         QDir().mkpath(QFileInfo(list).path());
-        if (list.open(QIODevice::Append | QIODevice::Text))
+        if (list.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
             list.write(QStringLiteral("%1\t%2\t%3\t%4\n")
                            .arg(QLatin1String(row.name), QLatin1String(failureName(r.failure)),
                                 idsOf(r.shown).join(u','), r.shown.join(QStringLiteral(" | ")).replace(u'\n', u' '))
