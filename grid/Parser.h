@@ -7,9 +7,25 @@
 
 namespace grid {
 
-// Why a text is not a formula: it does not parse, it puts a criterion inside
-// a criterion, or it nests deeper than kMaxNodeDepth.
-enum class FormulaRefusal { NotAFormula, CriterionInCriterion, TooDeep, SignAfterOperator };
+// Why a text is not a formula: a character, number, name or range it cannot
+// read, a value, bracket or operator missing, a function or criterion
+// written wrongly, a criterion inside a criterion, a sign after an operator,
+// or nesting deeper than kMaxNodeDepth. NotAFormula: none of these.
+enum class FormulaRefusal {
+    NotAFormula,
+    CriterionInCriterion,
+    TooDeep,
+    SignAfterOperator,
+    UnknownCharacter,
+    BadNumber,
+    UnknownName,
+    BadRange,
+    ValueMissing,
+    BracketNotClosed,
+    OperatorMissing,
+    BadCall,
+    BadCriterion,
+};
 
 // Parses a formula (upper-case text without its leading "="). Returns null when
 // the text is not a formula, and why in `why` when given. Tokens after the

@@ -21,7 +21,24 @@ namespace grid {
 // it would close, a reference to its own cell, a criterion inside a
 // criterion, nesting deeper than the parser takes). The message is stored
 // as its text; windows show it in their language by its kind.
-enum class FormulaMessage { None, Cycle, SelfReference, CriterionInCriterion, TooDeep, SignAfterOperator };
+enum class FormulaMessage {
+    None,
+    Cycle,
+    SelfReference,
+    CriterionInCriterion,
+    TooDeep,
+    SignAfterOperator,
+    UnknownCharacter,
+    BadNumber,
+    UnknownName,
+    BadRange,
+    ValueMissing,
+    BracketNotClosed,
+    OperatorMissing,
+    BadCall,
+    BadCriterion,
+    Unreadable,
+};
 std::u16string FormulaMessageText(FormulaMessage m);
 FormulaMessage FormulaMessageOf(std::u16string_view message);
 
