@@ -36,7 +36,7 @@ public:
     explicit Lexer(std::u16string_view text) : s_(text) {}
 
     // Why the text did not lex.
-    FormulaRefusal Why() const { return why_; }
+    FormulaMessage Why() const { return why_; }
 
     // False when the text does not lex.
     bool Next(Token& t)
@@ -54,7 +54,7 @@ public:
         if (c >= u'A' && c <= u'Z')
             return Word(t);
         if (!IsDelimiter(c))
-            return Fail(FormulaRefusal::UnknownCharacter);
+            return Fail(FormulaMessage::UnknownCharacter);
         t.kind = Token::Punct;
         t.ch = c;
         ++pos_;
@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    bool Fail(FormulaRefusal why)
+    bool Fail(FormulaMessage why)
     {
         why_ = why;
         return false;
@@ -93,7 +93,7 @@ private:
         double v = 0;
         if (ReadRealPrefix(t.text, v) == t.text.size())
             return true;
-        return Fail(Foreign(t.text) ? FormulaRefusal::UnknownCharacter : FormulaRefusal::BadNumber);
+        return Fail(Foreign(t.text) ? FormulaMessage::UnknownCharacter : FormulaMessage::BadNumber);
     }
 
     bool Word(Token& t)
@@ -110,22 +110,22 @@ private:
             return true;
         }
         if (Foreign(w))
-            return Fail(FormulaRefusal::UnknownCharacter);
+            return Fail(FormulaMessage::UnknownCharacter);
         std::size_t colon = w.find(u':');
         if (colon != std::u16string_view::npos) {
             t.kind = Token::Range;
             if (!ParseCellReference(w.substr(0, colon), t.r1, t.c1)
                 || !ParseCellReference(w.substr(colon + 1), t.r2, t.c2))
-                return Fail(FormulaRefusal::UnknownName);
-            return (t.c2 >= t.c1 && t.r2 >= t.r1) || Fail(FormulaRefusal::BadRange);
+                return Fail(FormulaMessage::UnknownName);
+            return (t.c2 >= t.c1 && t.r2 >= t.r1) || Fail(FormulaMessage::BadRange);
         }
         t.kind = Token::Cell;
-        return ParseCellReference(w, t.r1, t.c1) || Fail(FormulaRefusal::UnknownName);
+        return ParseCellReference(w, t.r1, t.c1) || Fail(FormulaMessage::UnknownName);
     }
 
     std::u16string_view s_;
     std::size_t pos_ = 0;
-    FormulaRefusal why_ = FormulaRefusal::NotAFormula;
+    FormulaMessage why_ = FormulaMessage::Unreadable;
 };
 
 class Parser {
@@ -146,7 +146,7 @@ private:
     // What a bracket or a list of arguments found where its ")" belongs.
     NodePtr NotClosed()
     {
-        Refuse(tok_.kind == Token::End ? FormulaRefusal::BracketNotClosed : FormulaRefusal::OperatorMissing);
+        Refuse(tok_.kind == Token::End ? FormulaMessage::BracketNotClosed : FormulaMessage::OperatorMissing);
         return nullptr;
     }
 
@@ -155,13 +155,13 @@ private:
     bool Deeper(int& depth, int child)
     {
         depth = std::max(depth, child + 1);
-        return depth <= kMaxNodeDepth || Refuse(FormulaRefusal::TooDeep);
+        return depth <= kMaxNodeDepth || Refuse(FormulaMessage::TooDeep);
     }
 
     // Keeps the first reason a parse fails for; always false.
-    bool Refuse(FormulaRefusal why)
+    bool Refuse(FormulaMessage why)
     {
-        if (why_ == FormulaRefusal::NotAFormula)
+        if (why_ == FormulaMessage::Unreadable)
             why_ = why;
         return false;
     }
@@ -169,7 +169,7 @@ private:
     NodePtr Formula(int& depth)
     {
         if (++nesting_ > kMaxNodeDepth) {
-            Refuse(FormulaRefusal::TooDeep);
+            Refuse(FormulaMessage::TooDeep);
             return nullptr;
         }
         NodePtr node;
@@ -252,10 +252,10 @@ private:
                 break;
             }
             // A sign stands only at a formula's start ("=2*-3", "=--1").
-            Refuse(tok_.Is(u'+') || tok_.Is(u'-') ? FormulaRefusal::SignAfterOperator : FormulaRefusal::ValueMissing);
+            Refuse(tok_.Is(u'+') || tok_.Is(u'-') ? FormulaMessage::SignAfterOperator : FormulaMessage::ValueMissing);
             return nullptr;
         case Token::End:
-            Refuse(FormulaRefusal::ValueMissing);
+            Refuse(FormulaMessage::ValueMissing);
             return nullptr;
         }
         if (!Advance())
@@ -269,7 +269,7 @@ private:
         if (!Advance())
             return nullptr;
         if (!tok_.Is(u'(')) {
-            Refuse(FormulaRefusal::BadCall);
+            Refuse(FormulaMessage::BadCall);
             return nullptr;
         }
         if (!Advance())
@@ -283,7 +283,7 @@ private:
                 if (tok_.Is(u'"')) {
                     // A criterion is never first and always last.
                     if (args.empty()) {
-                        Refuse(FormulaRefusal::BadCriterion);
+                        Refuse(FormulaMessage::BadCriterion);
                         return nullptr;
                     }
                     int d = 0;
@@ -317,7 +317,7 @@ private:
             }
         }
         if (!CheckArguments(fn, args)) {
-            Refuse(FormulaRefusal::BadCall);
+            Refuse(FormulaMessage::BadCall);
             return nullptr;
         }
         return std::make_unique<FunExp>(fn, std::move(args));
@@ -329,20 +329,20 @@ private:
         // COUNTIF evaluates its criterion once per cell: criteria inside
         // criteria would multiply that without bound.
         if (inCriterion_) {
-            Refuse(FormulaRefusal::CriterionInCriterion);
+            Refuse(FormulaMessage::CriterionInCriterion);
             return nullptr;
         }
         if (!Advance())
             return nullptr;
         if (tok_.kind != Token::Function || tok_.fn > FnGE) {
-            Refuse(FormulaRefusal::BadCriterion);
+            Refuse(FormulaMessage::BadCriterion);
             return nullptr;
         }
         const int cmp = tok_.fn;
         if (!Advance())
             return nullptr;
         if (!tok_.Is(u'(')) {
-            Refuse(FormulaRefusal::BadCriterion);
+            Refuse(FormulaMessage::BadCriterion);
             return nullptr;
         }
         if (!Advance())
@@ -354,20 +354,20 @@ private:
         if (!operand)
             return nullptr;
         if (operand->Code() == RangeCode) {
-            Refuse(FormulaRefusal::BadCriterion);
+            Refuse(FormulaMessage::BadCriterion);
             return nullptr;
         }
         if (!tok_.Is(u')'))
             return NotClosed();
         depth = d + 2;   // the criterion and its comparison call
         if (depth > kMaxNodeDepth) {
-            Refuse(FormulaRefusal::TooDeep);
+            Refuse(FormulaMessage::TooDeep);
             return nullptr;
         }
         if (!Advance())
             return nullptr;
         if (!tok_.Is(u'"')) {
-            Refuse(FormulaRefusal::BadCriterion);
+            Refuse(FormulaMessage::BadCriterion);
             return nullptr;
         }
         if (!Advance())
@@ -385,7 +385,7 @@ private:
     bool inCriterion_ = false;
 
 public:
-    FormulaRefusal why_ = FormulaRefusal::NotAFormula;
+    FormulaMessage why_ = FormulaMessage::Unreadable;
 };
 
 }   // namespace
@@ -417,7 +417,7 @@ bool ParseCellReference(std::u16string_view w, int& row, int& column)
     return true;
 }
 
-NodePtr ParseFormula(std::u16string_view text, FormulaRefusal* why)
+NodePtr ParseFormula(std::u16string_view text, FormulaMessage* why)
 {
     Parser parser(text);
     NodePtr root = parser.Parse();

@@ -29,27 +29,6 @@ const std::pair<FormulaMessage, const char16_t*> kFormulaMessages[] = {
     {FormulaMessage::Unreadable, u"无法读取公式。"},
 };
 
-// The message of each reason the parser gives.
-FormulaMessage MessageOf(FormulaRefusal why)
-{
-    switch (why) {
-    case FormulaRefusal::CriterionInCriterion: return FormulaMessage::CriterionInCriterion;
-    case FormulaRefusal::TooDeep: return FormulaMessage::TooDeep;
-    case FormulaRefusal::SignAfterOperator: return FormulaMessage::SignAfterOperator;
-    case FormulaRefusal::UnknownCharacter: return FormulaMessage::UnknownCharacter;
-    case FormulaRefusal::BadNumber: return FormulaMessage::BadNumber;
-    case FormulaRefusal::UnknownName: return FormulaMessage::UnknownName;
-    case FormulaRefusal::BadRange: return FormulaMessage::BadRange;
-    case FormulaRefusal::ValueMissing: return FormulaMessage::ValueMissing;
-    case FormulaRefusal::BracketNotClosed: return FormulaMessage::BracketNotClosed;
-    case FormulaRefusal::OperatorMissing: return FormulaMessage::OperatorMissing;
-    case FormulaRefusal::BadCall: return FormulaMessage::BadCall;
-    case FormulaRefusal::BadCriterion: return FormulaMessage::BadCriterion;
-    case FormulaRefusal::NotAFormula: break;
-    }
-    return FormulaMessage::Unreadable;
-}
-
 const std::u16string kEmpty;
 
 std::uint32_t EditAlignBits(std::uint32_t alignment)
@@ -523,11 +502,11 @@ int CRealGrid::SetCellInput(int col, int row, const std::u16string& text)
             ++begin;
         while (end > begin && IsBlank(text[end - 1]))
             --end;
-        FormulaRefusal why = FormulaRefusal::NotAFormula;
+        FormulaMessage why = FormulaMessage::Unreadable;
         NodePtr root = ParseFormula(UpperAscii(std::u16string_view(text).substr(begin, end - begin)), &why);
         // A formula kept as text always says why.
         if (!root)
-            c.message = FormulaMessageText(MessageOf(why));
+            c.message = FormulaMessageText(why);
         if (root) {
             if (root->RefersTo(row, col)) {
                 c.text = text;
