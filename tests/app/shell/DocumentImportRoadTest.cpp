@@ -92,6 +92,23 @@ bool saveScreen(QWidget& frame, const QString& name)
     return shot.save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
+// A screen as the wizard makes it, in the main window of `size` with its
+// first text window selected; `panel` is that window's rich-text panel.
+void selectTextWindow(FrameHarness& h, tagItemData* screen, QSize size, panels::CPropertyText*& panel)
+{
+    platform::sendMessage(h.frame.get(), spine::WM_WIZARD_FINISH, reinterpret_cast<platform::WPARAM>(screen), 1);
+    ASSERT_TRUE(screen->FirstChild && screen->FirstChild->FirstChild && screen->FirstChild->FirstChild->FirstChild);
+    h.frame->resize(size);
+    h.frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.frame.get()));
+    ASSERT_TRUE(h.list()->SelectNode(screen->FirstChild->FirstChild));   // a text window shows its text's panel
+    QCoreApplication::processEvents();
+    auto* pane = h.frame->PropertyPane()->findChild<panels::CPanelProperty*>();
+    ASSERT_NE(pane, nullptr);
+    panel = qobject_cast<panels::CPropertyText*>(pane->windowPage()->currentMain());
+    ASSERT_NE(panel, nullptr);
+}
+
 } // namespace
 
 class DocumentImportRoad : public ::testing::TestWithParam<const char*> {};
@@ -119,21 +136,9 @@ TEST_P(DocumentImportRoad, AChineseWordDocumentShowsBoldHeadingsAndCellsApart)
     tagItemData* screen = h.core.AddItem(IT_SCREEN, u"report", header, nullptr);
     screen->Global.Width = 384;
     screen->Global.Height = 192;
-    platform::sendMessage(h.frame.get(), spine::WM_WIZARD_FINISH, reinterpret_cast<platform::WPARAM>(screen), 1);
-    ASSERT_TRUE(screen->FirstChild && screen->FirstChild->FirstChild);
+    panels::CPropertyText* panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectTextWindow(h, screen, QSize(1400, 900), panel));
     tagItemData* window = screen->FirstChild->FirstChild;
-    tagItemData* text = window->FirstChild;
-    ASSERT_NE(text, nullptr);
-    h.frame->resize(1400, 900);
-    h.frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.frame.get()));
-    ASSERT_TRUE(h.list()->SelectNode(window));   // a text window shows its text's panel
-    QCoreApplication::processEvents();
-
-    auto* pane = h.frame->PropertyPane()->findChild<panels::CPanelProperty*>();
-    ASSERT_NE(pane, nullptr);
-    auto* panel = qobject_cast<panels::CPropertyText*>(pane->windowPage()->currentMain());
-    ASSERT_NE(panel, nullptr);
     QSignalSpy done(panel, &panels::CPropertyText::importFinished);
     seams.nextFileName(doc);
     auto* open = support::findByControlId<QAbstractButton>(panel, panels::CPropertyText::IdImport);
@@ -206,18 +211,8 @@ TEST_P(OfficeMissingRoad, TheFailureBoxStaysAlone)
     }
     tagItemData* header = h.core.CreateItemHeader();
     tagItemData* screen = h.core.AddItem(IT_SCREEN, u"letter", header, nullptr);
-    platform::sendMessage(h.frame.get(), spine::WM_WIZARD_FINISH, reinterpret_cast<platform::WPARAM>(screen), 1);
-    ASSERT_TRUE(screen->FirstChild && screen->FirstChild->FirstChild);
-    tagItemData* window = screen->FirstChild->FirstChild;
-    h.frame->resize(1200, 800);
-    h.frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.frame.get()));
-    ASSERT_TRUE(h.list()->SelectNode(window));
-    QCoreApplication::processEvents();
-    auto* pane = h.frame->PropertyPane()->findChild<panels::CPanelProperty*>();
-    ASSERT_NE(pane, nullptr);
-    auto* panel = qobject_cast<panels::CPropertyText*>(pane->windowPage()->currentMain());
-    ASSERT_NE(panel, nullptr);
+    panels::CPropertyText* panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectTextWindow(h, screen, QSize(1200, 800), panel));
     const auto shownProgress = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<QProgressDialog*>(w) && w->isVisible())

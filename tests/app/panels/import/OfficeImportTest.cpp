@@ -54,6 +54,41 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// A workbook read both ways: the office program's own reading of it, as it
+// writes its values to a text file, and its first column as the grid shows
+// it after the import.
+struct Readings {
+    QStringList theirs, ours;
+};
+Readings readBothWays(const QString& book)
+{
+    Readings r;
+    QTemporaryDir ownDir;
+    QFile own(makeWithOffice(ownDir, book, QStringLiteral("csv")));
+    if (!own.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "the office program wrote no text of " << book.toStdString();
+        return r;
+    }
+    for (const QString& line : QString::fromUtf8(own.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        r.theirs << line.trimmed().remove(u'"');
+    OfficeSpreadsheetSource source;
+    QSignalSpy loaded(&source, &SpreadsheetSource::loaded);
+    QSignalSpy failed(&source, &SpreadsheetSource::failed);
+    SheetData sheet;
+    QObject::connect(&source, &SpreadsheetSource::loaded, [&](const SheetData& s) { sheet = s; });
+    source.open(book);
+    if (!QTest::qWaitFor([&] { return loaded.count() + failed.count() > 0; }, 120000) || loaded.count() != 1) {
+        ADD_FAILURE() << "the import of " << book.toStdString() << " failed";
+        return r;
+    }
+    grid::CRealGrid g;
+    g.ResetToDefault();
+    applySheetToGrid(sheet, g);
+    for (int row = 1; row <= sheet.rows; ++row)
+        r.ours << QString::fromStdU16String(g.GetCellText(1, row));
+    return r;
+}
+
 struct ProgramScope {
     explicit ProgramScope(const QString& p) { seams->officeProgram = p; }
     support::SeamScope seams;
@@ -180,29 +215,12 @@ TEST(OfficeImport, NumbersShowNoDigitThatDidNotArrive)
                     "<table:table table:name=\"S\">" + rows + "</table:table></office:spreadsheet></office:body></office:document>");
     const QString xls = makeWithOffice(dir, fods, QStringLiteral("xls"));
     ASSERT_FALSE(xls.isEmpty());
-    // The office program's own reading of the workbook, as it writes its values.
-    QTemporaryDir ownDir;
-    const QString csv = makeWithOffice(ownDir, xls, QStringLiteral("csv"));
-    ASSERT_FALSE(csv.isEmpty());
-    QFile own(csv);
-    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
-    const QStringList owns = QString::fromUtf8(own.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const Readings read = readBothWays(xls);
+    const QStringList& owns = read.theirs;
     ASSERT_EQ(owns.size(), 4);
-
-    OfficeSpreadsheetSource source;
-    QSignalSpy loaded(&source, &SpreadsheetSource::loaded);
-    QSignalSpy failed(&source, &SpreadsheetSource::failed);
-    SheetData sheet;
-    QObject::connect(&source, &SpreadsheetSource::loaded, [&](const SheetData& s) { sheet = s; });
-    source.open(xls);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() + failed.count() > 0; }, 120000));
-    ASSERT_EQ(loaded.count(), 1);
-    ASSERT_EQ(sheet.rows, 4);
-    grid::CRealGrid g;
-    g.ResetToDefault();
-    applySheetToGrid(sheet, g);
+    ASSERT_EQ(read.ours.size(), 4);
     for (int row = 0; row < 4; ++row) {
-        const QString shown = QString::fromStdU16String(g.GetCellText(1, row + 1));
+        const QString& shown = read.ours[row];
         const double value = owns[row].trimmed().toDouble();
         SCOPED_TRACE(owns[row].toStdString());
         // The office program's value, whole, in no more digits than it gave.
@@ -231,53 +249,28 @@ TEST(OfficeImport, DatesShowTheDayTheWorkbookHolds)
     const QString fods = dir.filePath(QStringLiteral("dates.fods"));
     const QStringList days = {QStringLiteral("2024-02-29"), QStringLiteral("1800-01-01"), QStringLiteral("1899-12-29"),
                               QStringLiteral("1582-10-15"), QStringLiteral("1000-06-30"), QStringLiteral("10000-01-01")};
-    QByteArray rows;
+    QString rows;
     for (const QString& d : days)
-        rows += "<table:table-row><table:table-cell table:style-name=\"ce1\" office:value-type=\"date\" "
-                "office:date-value=\"" + d.toLatin1() + "\"/></table:table-row>";
-    writeFile(fods, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document "
-                    "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-                    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
-                    "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
-                    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" office:version=\"1.3\" "
-                    "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:automatic-styles>"
-                    "<number:date-style style:name=\"N1\"><number:year number:style=\"long\"/><number:text>-</number:text>"
-                    "<number:month number:style=\"long\"/><number:text>-</number:text><number:day number:style=\"long\"/>"
-                    "</number:date-style><style:style style:name=\"ce1\" style:family=\"table-cell\" "
-                    "style:data-style-name=\"N1\"/></office:automatic-styles><office:body><office:spreadsheet>"
-                    "<table:table table:name=\"S\">" + rows + "</table:table></office:spreadsheet></office:body></office:document>");
+        rows += QStringLiteral("<table:table-row><table:table-cell table:style-name=\"ce1\" office:value-type=\"date\" "
+                               "office:date-value=\"%1\"/></table:table-row>").arg(d);
+    writeFile(fods, sheetfixtures::flatDocument(
+                        QStringLiteral("<number:date-style style:name=\"N1\"><number:year number:style=\"long\"/>"
+                                       "<number:text>-</number:text><number:month number:style=\"long\"/>"
+                                       "<number:text>-</number:text><number:day number:style=\"long\"/></number:date-style>"
+                                       "<style:style style:name=\"ce1\" style:family=\"table-cell\" "
+                                       "style:data-style-name=\"N1\"/>"),
+                        QStringLiteral("<table:table table:name=\"S\">") + rows + QStringLiteral("</table:table>")));
     int faithful = 0, compared = 0;
     for (const char* format : {"ods", "xlsx"}) {
         SCOPED_TRACE(format);
         const QString book = makeWithOffice(dir, fods, QString::fromLatin1(format));
         ASSERT_FALSE(book.isEmpty());
-        // The office program's own reading of the workbook, as it shows it.
-        QTemporaryDir ownDir;
-        const QString csv = makeWithOffice(ownDir, book, QStringLiteral("csv"));
-        ASSERT_FALSE(csv.isEmpty());
-        QFile own(csv);
-        ASSERT_TRUE(own.open(QIODevice::ReadOnly));
-        const QStringList owns = QString::fromUtf8(own.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(owns.size(), days.size());
-
-        OfficeSpreadsheetSource source;
-        QSignalSpy loaded(&source, &SpreadsheetSource::loaded);
-        QSignalSpy failed(&source, &SpreadsheetSource::failed);
-        SheetData sheet;
-        QObject::connect(&source, &SpreadsheetSource::loaded, [&](const SheetData& s) { sheet = s; });
-        source.open(book);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() + failed.count() > 0; }, 120000));
-        ASSERT_EQ(loaded.count(), 1);
-        ASSERT_EQ(sheet.rows, days.size());
-        grid::CRealGrid g;
-        g.ResetToDefault();
-        applySheetToGrid(sheet, g);
-        for (int row = 0; row < days.size(); ++row) {
-            const QString theirs = owns[row].trimmed().remove(u'"');
-            const QString ours = QString::fromStdU16String(g.GetCellText(1, row + 1));
-            EXPECT_EQ(ours, theirs) << days[row].toStdString();
-            ++compared;
-            faithful += ours == theirs;
+        const Readings read = readBothWays(book);
+        ASSERT_EQ(read.theirs.size(), days.size());
+        ASSERT_EQ(read.ours.size(), days.size());
+        for (int row = 0; row < days.size(); ++row, ++compared) {
+            EXPECT_EQ(read.ours[row], read.theirs[row]) << days[row].toStdString();
+            faithful += read.ours[row] == read.theirs[row];
         }
     }
     std::printf("[ figures ] dates faithful: %d of %d\n", faithful, compared);
