@@ -247,6 +247,7 @@ void SimController::clearRecords()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_blocks.clear();
+    m_firmware.clear();
     m_blockBytes = 0;
     m_taken = 0;
 }
@@ -255,6 +256,31 @@ void SimController::onBlock(std::function<void(const Block&)> seen)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_seen = std::move(seen);
+}
+
+bool SimController::inLoader() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_inLoader;
+}
+
+std::vector<Bytes> SimController::firmware() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_firmware;
+}
+
+Reply SimController::receiveRecord(const Bytes& record)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_taken;
+        if (m_faults.refuseBlock >= 0 && m_taken == std::size_t(m_faults.refuseBlock))
+            return {Reply::Status, {kRefusedByte}};
+        m_firmware.push_back(record);
+    }
+    m_arrived.notify_all();
+    return {Reply::Status, {0x11}};
 }
 
 Reply SimController::receive(const Block& block)
@@ -266,6 +292,8 @@ Reply SimController::receive(const Block& block)
         m_blocks.push_back(block);
         m_blockBytes += block.data.size();
         ++m_taken;
+        // Only an upgrade request it took puts it into its loader.
+        m_inLoader = false;
         while (m_blocks.size() > 1 && m_blockBytes > kKeptBytes) {
             m_blockBytes -= m_blocks.front().data.size();
             m_blocks.pop_front();
@@ -304,6 +332,7 @@ Reply SimController::answer(const Block& block)
     case 17: return frame(m_hardware);
     case 18: m_time = word(); return {};
     case 19: return frame(m_version);
+    case 20: m_inLoader = true; return {Reply::Ack, {}};
     case 21: return frame(Bytes(4, 0));
     case 22: m_ip = block.data; m_ip.resize(60); return {};
     case 23: return frame(m_ip);
@@ -569,6 +598,29 @@ void TcpPeer::session(int fd)
         return true;
     };
     for (;;) {
+        // In its loader, what does not start a frame (AA AA) is a firmware
+        // record: a big-endian length and that many bytes.
+        if (m_controller.inLoader()) {
+            if (!fill(2))
+                return;
+            if (buffer[0] != 0xAA || buffer[1] != 0xAA) {
+                const std::size_t size = 2 + ((std::size_t(buffer[0]) << 8) | buffer[1]);
+                if (!fill(size))
+                    return;
+                const Bytes taken(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
+                buffer.erase(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
+                record(taken, false);
+                m_controller.frameCame();
+                if (const Faults f = m_controller.faults(); f.chatterMs != 0 && !f.silent) {
+                    if (!chatter(fd, f.chatterMs))
+                        return;
+                    buffer.clear();
+                    continue;
+                }
+                writeAll(fd, streamReply(Block{}, m_controller.receiveRecord(taken)));
+                continue;
+            }
+        }
         if (!fill(kFrameHeaderSize))
             return;
         FrameHeader h;

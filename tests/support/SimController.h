@@ -119,6 +119,15 @@ public:
     void setVersion(std::uint32_t hardwareId, std::uint32_t firmware, std::uint32_t word);
     // The settings it keeps, as a hardware block (52 bytes).
     void setHardware(const Bytes& block);
+    // In its loader: an upgrade request was taken and no other block came
+    // since; over TCP the record stream that follows is answered record by
+    // record, accepted (0x11) unless the faults say otherwise.
+    bool inLoader() const;
+    // Called by the peers for every firmware record (length prefix
+    // included); it counts as a block for refuseBlock.
+    Reply receiveRecord(const Bytes& record);
+    // The firmware records taken since clearRecords(), refused ones left out.
+    std::vector<Bytes> firmware() const;
 
     // The blocks received since clearRecords(), in order, as far as
     // kKeptBytes holds them (else the newest).
@@ -152,6 +161,8 @@ private:
     std::uint32_t m_time = 0, m_switch = 0;
     int m_resets = 0, m_clears = 0;
     std::deque<Block> m_blocks;
+    std::vector<Bytes> m_firmware;
+    bool m_inLoader = false;
     std::size_t m_blockBytes = 0;   // data of m_blocks
     std::size_t m_taken = 0;        // blocks since clearRecords()
     int m_framesCame = 0;           // since the faults were set

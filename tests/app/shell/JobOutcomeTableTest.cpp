@@ -121,7 +121,7 @@ struct Row {
 };
 
 // Texts that say a job went through, and texts that say it did not.
-const std::vector<unsigned> kSuccessIds{44000, 44001, 44002, 44003, 44005, 44012, 44013, 44015, 44017, 44018,
+const std::vector<unsigned> kSuccessIds{44000, 44001, 44002, 44003, 44004, 44005, 44012, 44013, 44015, 44017, 44018,
                                         44019, 44024, 44503, 44504, 48163, 48276, 48278, 63324, 63445};
 const std::vector<unsigned> kFailureIds{44007, 44008, 44009, 44010, 44014, 44016, 44022, 44023, 44026, 44027, 44035,
                                         44500, 44501, 44502, 46007, 46008, 46009, 48164, 48277, 48279, 48340,
@@ -447,10 +447,20 @@ void startWizard(PairRun& r)
         EXPECT_EQ(std::memcmp(&before, &w.screen()->Global, sizeof before), 0) << "the wizard's screen changed";
 }
 
+// The firmware image beside the program: three records, the stream's blocks 3 to 5.
+const std::vector<sim::Bytes> kFirmwareRecords{{0x00, 0x04, 0x10, 0x20, 0x30, 0x40}, {0x00, 0x03, 0x50, 0x60, 0x70},
+                                               {0x00, 0x02, 0x80, 0x90}};
+
 void startUpgrade(PairRun& r)
 {
-    QTemporaryDir empty;   // no update.dat beside the program
-    sorvane::link::SetFirmwareFolder(empty.path());
+    QTemporaryDir folder;   // beside the program: update.dat, unless the input is missing
+    sorvane::link::SetFirmwareFolder(folder.path());
+    if (r.failure != Failure::MissingInput) {
+        QFile image(sorvane::link::FirmwareOverridePath(folder.path()));
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        for (const sim::Bytes& record : kFirmwareRecords)
+            image.write(QByteArray(reinterpret_cast<const char*>(record.data()), int(record.size())).toHex() + '\n');
+    }
     dialogs::AccessRightsTestReset::set(dialogs::RIGHT_DEVICE_SETTINGS | dialogs::RIGHT_UPGRADE);
     r.seams.nextFileName(QString());   // the image file asked for next: none chosen
     {
@@ -555,6 +565,8 @@ using namespace sorvane::link;
 // A settings read and an upgrade read the version first: "Version read." is
 // a true step before their own failure, and a window that falls behind shows it.
 const std::vector<unsigned> kVersionFirst{44003};
+// An upgrade's request is sent before its stream: a stream refused after it.
+const std::vector<unsigned> kUpgradeSteps{44003, 44013};
 
 const std::array<Row, std::size_t(Job::Count)> kTable{{
     // The data block is the fourth a send makes, the one answered.
@@ -577,11 +589,13 @@ const std::array<Row, std::size_t(Job::Count)> kTable{{
      with(kNoController, {F::Silent, F::Talks, F::RefusesABlock, {F::AnswersTwice, O::Done}, {F::AnswersLate, O::Done},
                           {F::StopsAfterOne, O::Done}}),
      0, startCommand<spine::ID_FIND_SCREEN>},
-    // No image beside the program: a controller read well still gets nothing.
+    // The version read, the upgrade request, then the firmware stream: a
+    // controller that stops is silent at the request; the block refused is
+    // the stream's second record.
     {Job::Upgrade, "Upgrade",
-     with(kRead, {F::MissingInput, F::Silent, F::Talks, F::RefusesABlock, F::AnswersTwice, F::AnswersLate,
-                  F::StopsAfterOne}),
-     TOS_READVER, startUpgrade, kVersionFirst},
+     with(kRead, {F::MissingInput, F::Silent, F::Talks, F::RefusesABlock, F::StopsAfterOne, {F::AnswersTwice, O::Done},
+                  {F::AnswersLate, O::Done}}),
+     TOS_READVER, startUpgrade, kUpgradeSteps, 4},
     {Job::UsbFile, "UsbFile", {F::MissingInput, F::ReadOnlyTarget}, 0, startUsb},
     {Job::Open, "Open", {F::MissingInput}, 0, startOpen},
     {Job::Save, "Save", {F::ReadOnlyTarget}, 0, startSave},
@@ -620,6 +634,7 @@ std::uint8_t commandOf(const Row& row)
     case Job::Switch: return TOS_SWITCH;
     case Job::Clear: return TOS_CLEARPROG;
     case Job::Search: return TOS_PROBE;
+    case Job::Upgrade: return TOS_UPGRADE;
     default: return row.readCommand;
     }
 }
@@ -686,6 +701,13 @@ TEST_P(JobOutcome, SaysWhatHappenedAndTheScreenHoldsWhatItHeldOrWhatWasChosen)
     const int blocksBefore = int(r.controller.blocks().size());
     row.start(r);
     r.keepStatus();
+    if (row.job == Job::Upgrade) {
+        // The version read before it went through: what it read is the controller's.
+        tagGlobalInfo& g = r.screen->Global;
+        g.HardwareId = globalBefore.HardwareId;
+        g.RemoteVersion = globalBefore.RemoteVersion;
+        g.VersionWord = globalBefore.VersionWord;
+    }
 
     SCOPED_TRACE(r.shown.join(QStringLiteral(" | ")).toStdString());
     {
@@ -710,9 +732,9 @@ TEST_P(JobOutcome, SaysWhatHappenedAndTheScreenHoldsWhatItHeldOrWhatWasChosen)
             if (outcome == Outcome::Sent && success)
                 EXPECT_TRUE(matchesAny(text, kSentIds, true) && text.contains(QLatin1String("sent"), Qt::CaseInsensitive))
                     << "more than sent: " << text.toStdString();
-            said = said || success;
+            said = said || (success && !matchesAny(text, row.steps, true));
         }
-        EXPECT_TRUE(said) << "no success text shown";
+        EXPECT_TRUE(said) << "no success text of its own shown";
         EXPECT_EQ(fileBytes(r.file), fileBefore) << "the screen's file changed";
         // A talking controller drops what comes; any other got the request.
         const auto blocks = r.controller.blocks();
@@ -720,6 +742,8 @@ TEST_P(JobOutcome, SaysWhatHappenedAndTheScreenHoldsWhatItHeldOrWhatWasChosen)
                                       [&](const sim::Block& b) { return b.header.command == commandOf(row); });
         if (r.failure != Failure::Talks)
             EXPECT_NE(got, blocks.rend()) << "the controller never got command " << int(commandOf(row));
+        if (row.job == Job::Upgrade)
+            EXPECT_EQ(r.controller.firmware(), kFirmwareRecords) << "the firmware it took is not the image";
         // A settings write leaves the screen holding what went out: what the
         // dialog showed the operator. Anything else leaves it as it was (a
         // dialog's read stays in the dialog).
@@ -756,13 +780,6 @@ TEST_P(JobOutcome, SaysWhatHappenedAndTheScreenHoldsWhatItHeldOrWhatWasChosen)
     EXPECT_TRUE(failureShown) << "no failure text shown";
     EXPECT_FALSE(stepLast) << "a step's success is the last word";
     EXPECT_EQ(fileBytes(r.file), fileBefore) << "the screen's file changed";
-    if (row.job == Job::Upgrade) {
-        // The version read before it went through: what it read is the controller's.
-        tagGlobalInfo& g = r.screen->Global;
-        g.HardwareId = globalBefore.HardwareId;
-        g.RemoteVersion = globalBefore.RemoteVersion;
-        g.VersionWord = globalBefore.VersionWord;
-    }
     if (!changesInput) {
         EXPECT_EQ(r.image(), before) << "the screen changed";
         EXPECT_EQ(std::memcmp(&globalBefore, &r.screen->Global, sizeof globalBefore), 0) << "its settings changed";

@@ -602,6 +602,9 @@ TEST_F(Commands, AnswersNoControllerCouldGiveChangeNothing)
         EXPECT_EQ(read(command), COMM_E_NO_REPLY);
         // The controller did answer: told apart from no answer, with the same result.
         EXPECT_EQ(Recorder::pairs().back(), std::make_pair(unsigned(CBE_ANSWER_REFUSED), std::uintptr_t(0)));
+        // Nor was it said as received before or beside the refusal.
+        for (const Event& e : Recorder::events())
+            EXPECT_FALSE(e.cmd == command && (e.event == CBE_DONE || (e.event == CBE_PROGRESS && e.value == 100)));
         if (command == TOS_READVER) {   // the hardware read asks for the version first
             EXPECT_EQ(core.RetrieveHardwareInfo(screen), COMM_E_NO_REPLY);
         }

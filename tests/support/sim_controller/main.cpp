@@ -32,7 +32,8 @@ int usage(bool asked = false)
                  "  --twice          answer every acknowledgement and every reply twice\n"
                  "  --late MS        answer every block MS ms late\n"
                  "  --stop-after N   answer the first N frames (or probes), then nothing\n"
-                 "  --refuse N       refuse block N (1: the first), keeping nothing of it\n"
+                 "  --refuse N       refuse block N (1: the first; a firmware record counts as one),\n"
+                 "                   keeping nothing of it\n"
                  "  --zero-index     raw Ethernet: put 0 in the packet index of every answer\n"
                  "  --out-of-limits  answer settings reads with values outside the limits\n"
                  "  --silent         answer nothing at all\n");
