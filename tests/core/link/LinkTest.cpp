@@ -733,6 +733,10 @@ struct AnswerPattern {
     bool ethernetOnly;
     bool lastOnly;
     int result;   // 0: the whole block is taken
+    // Raw Ethernet: until a controller has answered a packet whose index is
+    // not 0, a late copy of packet 0's answer reads as the answer of one
+    // that puts 0 in every answer, to packet 1; that chunk cannot be told.
+    int unknowableOnEthernet = -1;
 };
 
 const AnswerPattern kAnswerPatterns[] = {
@@ -740,7 +744,7 @@ const AnswerPattern kAnswerPatterns[] = {
     {"every answer doubled, the last too", [](sim::Faults& f, int) { f.answerTwice = true; }, false, false, 0},
     {"silent from this one on", [](sim::Faults& f, int k) { f.silentAfter = k; }, false, false, COMM_E_NO_REPLY},
     {"doubled, this one missing", [](sim::Faults& f, int k) { f.ackTwice = true; f.missAck = k; }, false, false,
-     COMM_E_NO_REPLY},
+     COMM_E_NO_REPLY, 1},
     {"missing", [](sim::Faults& f, int k) { f.missAck = k; }, false, false, COMM_E_NO_REPLY},
     {"late", [](sim::Faults& f, int k) { f.lateAck = k; f.lateAckMs = 300; }, false, false, COMM_E_NO_REPLY},
     {"from another address", [](sim::Faults& f, int k) { f.strangerAck = k; }, true, false, COMM_E_NO_REPLY},
@@ -757,6 +761,8 @@ void checkAnswerPatterns(sim::SimController& controller, bool ethernet, const st
         if (p.ethernetOnly && !ethernet)
             continue;
         for (int k = p.lastOnly ? kChunks - 1 : 0; k < kChunks; ++k) {
+            if (ethernet && k == p.unknowableOnEthernet)
+                continue;
             SCOPED_TRACE(testing::Message() << p.name << ", chunk " << k);
             // Only an answer that must not count is waited out fast; one
             // that counts gets a second.
