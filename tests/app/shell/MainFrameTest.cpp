@@ -404,7 +404,7 @@ TEST(MainFrame, ScreenshotsWithTwoScreensOpenInEachLanguage)
         FrameHarness h(packs[i], false);
         useInterfaceFace();   // as the program does at start, with the pack's face where it is installed
         const QString a = h.writeProgramList(QStringLiteral("Lobby"));
-        const QString b = h.writeProgramList(QStringLiteral("Window"), 96, 16);
+        const QString b = h.writeProgramList(QStringLiteral("Window"), 96, 16, u"Program-list window");
         h.app->Settings().screens.savePath = {a, b};
         ASSERT_TRUE(h.frame->OnCreate());
         ASSERT_EQ(h.screenCount(), 2);
@@ -421,6 +421,8 @@ TEST(MainFrame, ScreenshotsWithTwoScreensOpenInEachLanguage)
         // comes with its first showing.
         EXPECT_EQ(h.frame->MdiArea()->subWindowList().size(), 1);
         editor::CEditor* tree = h.tree();
+        // At start the tree's pane shows its rows whole.
+        EXPECT_GE(tree->viewport()->width(), tree->columnWidth(0)) << names[i];
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
         h.frame->MdiArea()->tileSubWindows();
         QTest::qWait(30);
