@@ -42,6 +42,21 @@ QString previewTitle(const QString& titleString, const QString& screenName)
     return part + QLatin1Char('-') + screenName;
 }
 
+int sectionsNotPlayed(CCore& core, tagItemData* scene)
+{
+    tagItemData* global = scene ? CCore::GetGlobalScene(scene) : nullptr;
+    // Started from the global scene, the next scene is the first one played.
+    if (scene && scene == global)
+        scene = scene->NextSibling;
+    const auto playable = [&](tagItemData* s) {
+        int n = 0;
+        for (tagItemData* c = s ? s->FirstChild : nullptr; c; c = c->NextSibling)
+            n += CCore::IsSection(c) == 1 && core.GetValidChildNum(c) > 0 ? 1 : 0;
+        return n;
+    };
+    return std::max(0, playable(global) + playable(scene) - CPlayControl::kPlayers);
+}
+
 // ---- canvas ----
 CPreviewLed::CPreviewLed(CCore& core, PlayHost& host, RandomSource& random, QWidget* parent)
     : editor::CLed(parent), m_core(core), m_control(core, host, random)
