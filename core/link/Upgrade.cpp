@@ -181,10 +181,12 @@ public:
             }
             if (got == 0)
                 return {sawFrame ? StreamAnswerKind::NoReply : StreamAnswerKind::Silence, 0};
-            sawFrame = true;
-            if (length <= static_cast<int>(kEthPayload) || !IsFromController(frame, static_cast<std::size_t>(length), m_target.mac.data()) || frame[kEthKind] != kKindStream)
+            if (length <= static_cast<int>(kEthPayload) || !IsFromController(frame, static_cast<std::size_t>(length), m_target.mac.data()) || frame[kEthKind] != kKindStream) {
+                sawFrame = true;
                 continue;
-            // Only the answer to this record counts, as far as its index tells.
+            }
+            // Only the answer to this record counts, as far as its index
+            // tells; an earlier record's answer, late, is as if none came.
             IndexEcho shown = IndexEcho::Unknown;
             const bool counts =
                 AnswerIndexCounts(bytes::get32(frame, kEthPacketIndex), m_base, m_next - 1, m_echo, shown);

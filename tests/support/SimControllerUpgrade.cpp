@@ -255,6 +255,11 @@ UpgradeController::Bytes UpgradeController::feed(const std::uint8_t* data, std::
     return out;
 }
 
+void UpgradeController::zeroIndex(bool zero)
+{
+    m_zeroIndex = zero;
+}
+
 void UpgradeController::serveEthernet()
 {
     std::uint8_t frame[2048];
@@ -267,6 +272,8 @@ void UpgradeController::serveEthernet()
         out[13] = 0x88;
         out[14] = kind;
         out[16] = 1;
+        if (!m_zeroIndex)
+            std::memcpy(out + 18, frame + 18, 4);   // the index of the packet answered
         out[22] = byte;
         sockaddr_ll addr{};
         addr.sll_family = AF_PACKET;

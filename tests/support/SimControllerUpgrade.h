@@ -41,6 +41,9 @@ public:
     void script(const Bytes& answers);
     // Every answer to a record goes out twice.
     void answerTwice(bool twice);
+    // Raw Ethernet: answers carry packet index 0 instead of the index of
+    // the packet they answer.
+    void zeroIndex(bool zero);
     // Stream links: answer the version read (command 19) with these words,
     // as a controller does before it is upgraded, instead of 'A'.
     void setVersion(std::uint32_t hardwareId, std::uint32_t firmware, std::uint32_t word);
@@ -65,6 +68,7 @@ private:
     Bytes m_pending;
     bool m_hangUp = false;
     bool m_twice = false;
+    std::atomic<bool> m_zeroIndex{false};
     std::deque<std::uint8_t> m_script;
     std::vector<std::pair<int, Bytes>> m_blocks;
     std::vector<Bytes> m_records;

@@ -380,6 +380,11 @@ TEST_F(Upgrade, RawEthernetStreamsRecordsInPacketsOfKindThreeAndKeepsIndexesOnRe
         // keeps the indexes of its packets.
         EXPECT_EQ(controller.packetIndexes(), (std::vector<std::uint32_t>{1, 2, 1, 2, 3}));
         EXPECT_EQ(streamEvents(), (Pairs{{0, 0}, {2, 0}, {2, 0}, {4, 1}, {2, 99}, {2, 100}}));
+        // A loader that puts 0 in every answer's index is as good.
+        controller.zeroIndex(true);
+        controller.script({0x22, 'A', 0x11});
+        EXPECT_EQ(core->SendUpgrade(screen), static_cast<int>(img.size()));
+        controller.zeroIndex(false);
 
         // Silence: two resends, then no reply (waited out fast).
         const platform::ScopedClockScale fast(50);
@@ -389,7 +394,9 @@ TEST_F(Upgrade, RawEthernetStreamsRecordsInPacketsOfKindThreeAndKeepsIndexesOnRe
         EXPECT_EQ(streamEvents(), (Pairs{{0, 0}, {2, 0}, {4, 1}, {4, 2}, {7, 0}}));
 
         // Record 1 answered twice, record 2 never: the second answer is
-        // record 1's, and record 2 is resent until it ends as unanswered.
+        // record 1's by its index, and record 2 is resent until it ends as
+        // unanswered. (From a loader that puts 0 there, only the frames
+        // dropped before each record tell; a copy that comes later cannot.)
         Recorder::clear();
         controller.answerTwice(true);
         controller.script({0x11, 0, 0, 0});
