@@ -10,6 +10,7 @@
 #include "app/dialogs/task/TaskProgress.h"
 #include "app/dialogs/wizard/ModelCatalogue.h"
 #include "app/dialogs/wizard/WorkModeClass.h"
+#include "app/spine/NodeNotice.h"
 #include "app/spine/Seams.h"
 #include "core/api/Records.h"
 #include "core/api/Core.h"
@@ -578,7 +579,14 @@ int CWizardRetrieve::ShowPage()
         QPointer<CTaskDlg> task = new CTaskDlg(core(), wizard());
         task->SetTask(TASK_WIZARD_FIND, screen());
         r = task->exec();
-        delete task.data();
+        std::optional<FoundConnection> found;
+        if (task) {
+            found = task->FoundAgain();
+            delete task.data();
+        }
+        // The connection found is the page's to store, once, on this thread.
+        if (self && found)
+            spine::writeScreenBlock(core(), screen(), [&] { CCore::StoreConnection(*found, screen()->Global); });
     }
     if (!self)
         return 0;

@@ -29,6 +29,7 @@
 #include "core/render/ProgramSchema.h"
 #include "Screens.h"
 #include "bench/AtRest.h"
+#include "support/TaskRunners.h"
 #include "support/Widgets.h"
 
 #include <QDir>
@@ -125,7 +126,7 @@ void BM_BulkSendOfTwentyMidScreensGivesItsMemoryBack(benchmark::State& state)
     double before = 0, peak = 0, after = 0;
     bool peakKnown = false;   // the kernel started the peak again
     for (auto _ : state) {
-        dialogs::CSettingBulkProgram dlg(core, nullptr, folder + QStringLiteral("/groupinfo.ini"));
+        dialogs::CSettingBulkProgram dlg(core, nullptr, folder + QStringLiteral("/groupinfo.ini"), support::taskDialogRunner(core));
         dlg.show();
         settle();
         before = statusMb("VmRSS:");
@@ -246,7 +247,7 @@ void BM_BulkSendOfTwentyMidScreensAgainstTheLinkBound(benchmark::State& state)
     sorvane::render::CContentCompiler::ForgetCompiled(nullptr);
     double took = 0, between = 0, inDialogs = 0;
     for (auto _ : state) {
-        dialogs::CSettingBulkProgram dlg(core, nullptr, dir.filePath(QStringLiteral("groupinfo.ini")));
+        dialogs::CSettingBulkProgram dlg(core, nullptr, dir.filePath(QStringLiteral("groupinfo.ini")), support::taskDialogRunner(core));
         dlg.show();
         settle();
         DialogTimes times;
