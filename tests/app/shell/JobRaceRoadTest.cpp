@@ -1,5 +1,6 @@
 // A send, a bulk send of two screens with its compile made ahead, a find of
-// a screen's controller, a USB-stick file and a preview played for 3 s
+// a screen's controller, a USB-stick file, a preview played for 3 s and a
+// read of the controller's settings
 // through the real main window, while the window's thread reads every field
 // its canvases, panels and tree read and a timer writes an item of each
 // screen, as a text panel's delayed store does. The event loop runs
@@ -273,6 +274,13 @@ TEST(JobRaceRoad, SendBulkSendFindUsbFileAndPreviewNeverReachTheLiveTree)
     h.frame->CommandAction(shell::ID_PREVIEW)->trigger();
     EXPECT_TRUE(lit);
     EXPECT_GT(use.writes, writesBefore) << "the timer wrote the item while the preview played";
+
+    // A read of the screen's hardware settings, stored here once it came
+    // (last: what it stores may resize the screen).
+    h.list()->SelectNode(screen);
+    readsBefore = use.reads;
+    h.frame->OnCommand(shell::ID_READ_HARDWARE);
+    EXPECT_GT(use.reads, readsBefore) << "the window read the screen while the read ran";
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(script.failures().size(), 0);
 
