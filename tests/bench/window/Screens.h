@@ -7,8 +7,9 @@ class QProcess;
 
 namespace windowbench {
 
-// The largest screen a file may hold: 4096 x 512, 16 scenes of 16 text
-// sections (single lines and rich texts by turns). Written to `path`.
+// The largest screen a file may hold: 4096 x 512, 16 scenes of 16
+// sections: single lines and rich texts by turns, then a picture and a
+// digital clock in every scene. Written to `path`, its picture beside it.
 bool writeLargestScreen(const QString& path);
 
 // `count` mid screens (1024 x 256, 4 scenes of 8 sections, each section a
