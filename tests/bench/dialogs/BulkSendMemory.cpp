@@ -47,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -216,8 +217,9 @@ bool wireOf(tagItemData* screen, std::uint8_t address, ScreenWire& out)
 }
 
 // One block sent by the least a client can do: a connection of its own, one
-// blocking send and one blocking receive of the 'A' per frame.
-bool sendBlock(quint16 port, const WireBlock& w)
+// blocking send and one blocking receive of the 'A' per frame; the last
+// frame is acknowledged only for the last block, as the link asks.
+bool sendBlock(quint16 port, const WireBlock& w, bool ackLast)
 {
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -235,7 +237,7 @@ bool sendBlock(quint16 port, const WireBlock& w)
     bool ok = true;
     for (std::size_t end : w.ends) {
         ok = ::send(fd, w.bytes.data() + at, end - at, MSG_NOSIGNAL) == ssize_t(end - at);
-        char a = 0;
+        char a = end == w.ends.back() && !ackLast ? 'A' : 0;
         while (ok && a != 'A')
             ok = ::recv(fd, &a, 1, 0) == 1;
         if (!ok)
@@ -257,7 +259,7 @@ double minimalClient(quint16 port, const std::vector<ScreenWire>& screens)
         for (std::size_t b = 0; b < screen.size(); ++b) {
             if (b > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (!sendBlock(port, screen[b]))
+            if (!sendBlock(port, screen[b], b + 1 == screen.size()))
                 return -1;
         }
     return secondsOf(t);
@@ -314,11 +316,26 @@ void BM_BulkSendOfTwentyMidScreensAgainstAMinimalClient(benchmark::State& state)
             return;
         }
     const int rounds = int(state.range(0));
-    std::vector<double> ratios;
+    std::vector<double> ratios, coreRatios;
     double between = 0, took = 0, bound = 0;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
             bound = minimalClient(port, wires);
+            // The core alone, each screen's compile made beforehand as the
+            // bulk send makes it ahead: what the link adds to the client.
+            {
+                std::vector<std::unique_ptr<CScreenCopy>> copies;
+                for (tagItemData* s : screens) {
+                    copies.push_back(std::make_unique<CScreenCopy>(s));
+                    CCore::CompileAhead(copies.back()->screen(), false);
+                }
+                QElapsedTimer t;
+                t.start();
+                for (std::size_t i = 0; i < screens.size(); ++i)
+                    if (core.SendPrograms(copies[i]->screen(), core.GetSendLink(screens[i])) <= 0)
+                        state.SkipWithError("a send failed");
+                coreRatios.push_back(secondsOf(t) / bound);
+            }
             // As the program finds it: nothing kept of an earlier send.
             sorvane::render::CContentCompiler::ForgetCompiled(nullptr);
             dialogs::CSettingBulkProgram dlg(core, nullptr, dir.filePath(QStringLiteral("groupinfo.ini")),
@@ -350,6 +367,7 @@ void BM_BulkSendOfTwentyMidScreensAgainstAMinimalClient(benchmark::State& state)
     const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
     const double n = double(screens.size());
     state.counters["ratio_median"] = median(ratios);
+    state.counters["core_alone_ratio_median"] = median(coreRatios);
     state.counters["ratio_min"] = *low;
     state.counters["ratio_max"] = *high;
     state.counters["client_s"] = bound;
@@ -363,9 +381,9 @@ void BM_BulkSendOfTwentyMidScreensAgainstAMinimalClient(benchmark::State& state)
     std::fprintf(stderr,
                  "bulk send of 20 mid screens against a minimal client, %d rounds alternated (load %.1f):"
                  " ratios %s; median %.3f, spread %.3f-%.3f; last round %.2f s against %.2f s,"
-                 " between dialogs %.1f ms a screen\n",
+                 " between dialogs %.1f ms a screen; the core alone %.3f\n",
                  rounds, load[0], qPrintable(each.join(u' ')), median(ratios), *low, *high, took, bound,
-                 between / n * 1e3);
+                 between / n * 1e3, median(coreRatios));
 }
 BENCHMARK(BM_BulkSendOfTwentyMidScreensAgainstAMinimalClient)
     ->Arg(5)
