@@ -98,13 +98,7 @@ std::vector<tagItemData*> openMidScreens(benchmark::State& state, CCore& core, c
             state.SkipWithError("a screen did not load");
             return {};
         }
-        tagGlobalInfo& g = screen->Global;
-        g.CommType = COMM_NETWORK;
-        std::memset(g.Host, 0, sizeof g.Host);
-        std::memcpy(g.Host, "127.0.0.1", 9);
-        g.HostKind = 0;
-        g.HostPort = port;
-        g.ID = 1;
+        windowbench::linkToSimController(screen, port);
         last = screen;
         out.push_back(screen);
     }

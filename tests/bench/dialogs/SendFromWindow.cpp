@@ -33,6 +33,19 @@
 
 namespace {
 
+// The screen of `path` opened in the shown main window and selected; null
+// when it did not open.
+tagItemData* openInFrame(frametest::FrameHarness& h, const QString& path)
+{
+    h.frame->resize(1600, 1000);
+    h.frame->show();
+    tagItemData* screen = h.core.AddItem(IT_SCREEN, u"screen", nullptr, nullptr);
+    if (!QTest::qWaitForWindowExposed(h.frame.get()) || !screen || h.list()->LoadScreenFile(screen, path) != 0)
+        return nullptr;
+    h.list()->SelectNode(screen);
+    return screen;
+}
+
 void BM_LargestScreenSentFromTheWindowAgainstTheCore(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -48,23 +61,14 @@ void BM_LargestScreenSentFromTheWindowAgainstTheCore(benchmark::State& state)
         return;
     }
     frametest::FrameHarness h;
-    h.frame->resize(1600, 1000);
-    h.frame->show();
     CCore& core = h.core;
-    tagItemData* screen = core.AddItem(IT_SCREEN, u"screen", nullptr, nullptr);
-    if (!QTest::qWaitForWindowExposed(h.frame.get()) || !screen || h.list()->LoadScreenFile(screen, path) != 0) {
+    tagItemData* screen = openInFrame(h, path);
+    if (!screen) {
         state.SkipWithError("the screen did not open");
         return;
     }
-    h.list()->SelectNode(screen);
     auto* send = support::findByControlId<QToolButton>(h.frame->MainToolBar(), int(spine::ID_SEND_PROGRAMS));
-    tagGlobalInfo& g = screen->Global;
-    g.CommType = COMM_NETWORK;
-    std::memset(g.Host, 0, sizeof g.Host);
-    std::memcpy(g.Host, "127.0.0.1", 9);
-    g.HostKind = 0;
-    g.HostPort = port;
-    g.ID = 1;
+    windowbench::linkToSimController(screen, port);
     const LinkSettings link = core.GetSendLink(screen);
     double fromCore = 0, fromDialog = 0, fromFrame = 0;
     for (auto _ : state) {
@@ -125,22 +129,13 @@ void BM_SameScreenSentTwentyTimesKeepsMemoryFlat(benchmark::State& state)
         return;
     }
     frametest::FrameHarness h;
-    h.frame->resize(1600, 1000);
-    h.frame->show();
-    tagItemData* screen = h.core.AddItem(IT_SCREEN, u"screen", nullptr, nullptr);
-    if (!QTest::qWaitForWindowExposed(h.frame.get()) || !screen || h.list()->LoadScreenFile(screen, path) != 0) {
+    tagItemData* screen = openInFrame(h, path);
+    if (!screen) {
         state.SkipWithError("the screen did not open");
         return;
     }
-    h.list()->SelectNode(screen);
     auto* send = support::findByControlId<QToolButton>(h.frame->MainToolBar(), int(spine::ID_SEND_PROGRAMS));
-    tagGlobalInfo& g = screen->Global;
-    g.CommType = COMM_NETWORK;
-    std::memset(g.Host, 0, sizeof g.Host);
-    std::memcpy(g.Host, "127.0.0.1", 9);
-    g.HostKind = 0;
-    g.HostPort = port;
-    g.ID = 1;
+    windowbench::linkToSimController(screen, port);
     std::vector<double> after;
     for (auto _ : state) {
         after.clear();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <cstring>
 #include <vector>
 
 namespace windowbench {
@@ -158,6 +159,17 @@ bool writeSmallScreens(const QString& runFolder, int count)
             return false;
     }
     return panel.CloseAllScreens() == 1 && shell::SaveConfigIni(core, settings, folder + QStringLiteral("config.ini"));
+}
+
+void linkToSimController(tagItemData* screen, quint16 port)
+{
+    tagGlobalInfo& g = screen->Global;
+    g.CommType = COMM_NETWORK;
+    std::memset(g.Host, 0, sizeof g.Host);
+    std::memcpy(g.Host, "127.0.0.1", 9);
+    g.HostKind = 0;
+    g.HostPort = port;
+    g.ID = 1;
 }
 
 quint16 startSimController(QProcess& sim, const QString& program)

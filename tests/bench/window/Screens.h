@@ -4,6 +4,7 @@
 #include <QString>
 
 class QProcess;
+struct tagItemData;
 
 namespace windowbench {
 
@@ -24,5 +25,9 @@ bool writeSmallScreens(const QString& runFolder, int count);
 // Starts the simulated controller `program` on a TCP port of its own: the
 // port it listens on, 0 when it did not start listening within 5 s.
 quint16 startSimController(QProcess& sim, const QString& program);
+
+// Links the screen to the simulated controller at `port` on this machine,
+// as controller 1 over TCP.
+void linkToSimController(tagItemData* screen, quint16 port);
 
 } // namespace windowbench

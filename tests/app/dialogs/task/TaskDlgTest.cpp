@@ -216,9 +216,10 @@ TEST(TaskDlg, AFailureStaysOpenWithItsTextAndOnlyCloseEscapeOrTheCloseBoxEndIt)
         dlg.SetTask(TASK_UPGRADE, screen);
         dlg.open();
         ASSERT_TRUE(waitForFailureState(dlg));
-        QTest::qWait(50);
+        // The refusal's report reaches the text; the end posted with it closed nothing.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status(dlg)->text() == "s44009"; }, kRunEndsMs));
+        QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_EQ(status(dlg)->text(), "s44009");
         EXPECT_FALSE(cancelLink(dlg)->isVisible());
         // Enter does nothing, with the Close button focused too.
         closeButton(dlg)->setFocus();
