@@ -1,7 +1,8 @@
 // The raw-Ethernet link's judgement of one captured frame. The first byte
 // picks what is awaited and whether the controller is asked by its MAC or
 // every controller is; the next three the screen address, the command and
-// the work buffer's size; the rest is the frame. The verdict is one the wait
+// the work buffer's size (with what is known of the controller's packet
+// index); the rest is the frame. The verdict is one the wait
 // allows, only for a frame of the right sender and kind, and a reply's data
 // lies inside the frame and the work buffer.
 #include "core/api/Callbacks.h"
@@ -23,7 +24,16 @@ const std::uint8_t kController[6] = {0x02, 0x10, 0x20, 0x30, 0x40, 0x50};
 bool sameVerdict(const EthernetVerdict& a, const EthernetVerdict& b)
 {
     return a.done == b.done && a.result == b.result && a.reply == b.reply && a.dataOffset == b.dataOffset
-        && a.dataLength == b.dataLength;
+        && a.dataLength == b.dataLength && a.shown == b.shown;
+}
+
+// Its own index, or 0 from a controller not known to echo.
+bool answersAwaited(const std::uint8_t* frame, const EthernetFilter& filter)
+{
+    if (filter.packetIndex < 0)
+        return true;
+    const std::uint32_t index = bytes::get32(frame, kEthPacketIndex);
+    return index == filter.packetIndex || (index == 0 && filter.echo != IndexEcho::Echoes);
 }
 
 }   // namespace
@@ -46,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Bit 3: an acknowledgement must answer packet (bits 4-7).
     if (data[0] & 8)
         filter.packetIndex = data[0] >> 4;
+    filter.echo = static_cast<IndexEcho>((data[3] / 6) % 3);
 
     // The frame in a buffer of its own size, so a read past it is caught.
     const std::size_t length = size - 4;
@@ -71,14 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case EthernetWait::Ack:
         FUZZ_CHECK(kind == kKindAck, "an ack comes in an ack frame");
         FUZZ_CHECK(v.result == COMM_OK && !v.reply, "an ack accepts");
-        FUZZ_CHECK(filter.packetIndex < 0 || bytes::get32(frame.get(), kEthPacketIndex) == filter.packetIndex,
-                   "an ack answers the packet awaited");
+        FUZZ_CHECK(answersAwaited(frame.get(), filter), "an ack answers the packet awaited");
         break;
     case EthernetWait::AckLast: {
         FUZZ_CHECK((kind == kKindRequest || kind == kKindStream) && length > kEthPayload,
                    "the last ack comes in a request or stream frame");
-        FUZZ_CHECK(filter.packetIndex < 0 || bytes::get32(frame.get(), kEthPacketIndex) == filter.packetIndex,
-                   "the last ack answers the packet awaited");
+        FUZZ_CHECK(answersAwaited(frame.get(), filter), "the last ack answers the packet awaited");
         const std::uint8_t b = frame[kEthPayload];
         const bool ack = b == 0x11 || b == kAckByte;
         FUZZ_CHECK(ack || (b >= 0xE0 && b <= 0xEF), "the last ack is an ack byte or a refusal");

@@ -1,6 +1,7 @@
-// The formula parser, fed text one byte per character. A parsed formula prints
-// a text that parses back to the same text, stores a node stream that loads
-// back to the same formula, and evaluates without fault.
+// The formula parser, fed text one byte per character. A refused text has a
+// reason with its message. A parsed formula prints a text that parses back to
+// the same text, stores a node stream that loads back to the same formula,
+// and evaluates without fault.
 #include "fuzz/FuzzCheck.h"
 #include "grid/Archive.h"
 #include "grid/Parser.h"
@@ -16,9 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096)
         return 0;
     std::u16string text(data, data + size);
-    NodePtr n = ParseFormula(text);
-    if (!n)
+    FormulaMessage why = FormulaMessage::None;
+    NodePtr n = ParseFormula(text, &why);
+    if (!n) {
+        // Every form kept as text says why, in words of its own.
+        FUZZ_CHECK(why != FormulaMessage::None && !FormulaMessageText(why).empty(), "a refused formula says why");
         return 0;
+    }
     const std::u16string printed = n->ToString();
     NodePtr back = ParseFormula(printed);
     FUZZ_CHECK(back != nullptr, "a printed formula parses");

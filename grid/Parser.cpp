@@ -35,6 +35,9 @@ class Lexer {
 public:
     explicit Lexer(std::u16string_view text) : s_(text) {}
 
+    // Why the text did not lex.
+    FormulaMessage Why() const { return why_; }
+
     // False when the text does not lex.
     bool Next(Token& t)
     {
@@ -51,7 +54,7 @@ public:
         if (c >= u'A' && c <= u'Z')
             return Word(t);
         if (!IsDelimiter(c))
-            return false;
+            return Fail(FormulaMessage::UnknownCharacter);
         t.kind = Token::Punct;
         t.ch = c;
         ++pos_;
@@ -59,6 +62,21 @@ public:
     }
 
 private:
+    bool Fail(FormulaMessage why)
+    {
+        why_ = why;
+        return false;
+    }
+
+    // A token of characters no number, name or reference holds ("50%").
+    bool Foreign(std::u16string_view text) const
+    {
+        return std::any_of(text.begin(), text.end(), [](char16_t c) {
+            return !((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || c == u'.' || c == u':' || c == u'+'
+                     || c == u'-');
+        });
+    }
+
     bool Number(Token& t)
     {
         const std::size_t start = pos_;
@@ -73,7 +91,9 @@ private:
         t.kind = Token::Number;
         t.text = std::u16string(s_.substr(start, pos_ - start));
         double v = 0;
-        return ReadRealPrefix(t.text, v) == t.text.size();
+        if (ReadRealPrefix(t.text, v) == t.text.size())
+            return true;
+        return Fail(Foreign(t.text) ? FormulaMessage::UnknownCharacter : FormulaMessage::BadNumber);
     }
 
     bool Word(Token& t)
@@ -89,19 +109,23 @@ private:
             t.fn = fn;
             return true;
         }
+        if (Foreign(w))
+            return Fail(FormulaMessage::UnknownCharacter);
         std::size_t colon = w.find(u':');
         if (colon != std::u16string_view::npos) {
             t.kind = Token::Range;
-            return ParseCellReference(w.substr(0, colon), t.r1, t.c1)
-                   && ParseCellReference(w.substr(colon + 1), t.r2, t.c2)
-                   && t.c2 >= t.c1 && t.r2 >= t.r1;
+            if (!ParseCellReference(w.substr(0, colon), t.r1, t.c1)
+                || !ParseCellReference(w.substr(colon + 1), t.r2, t.c2))
+                return Fail(FormulaMessage::UnknownName);
+            return (t.c2 >= t.c1 && t.r2 >= t.r1) || Fail(FormulaMessage::BadRange);
         }
         t.kind = Token::Cell;
-        return ParseCellReference(w, t.r1, t.c1);
+        return ParseCellReference(w, t.r1, t.c1) || Fail(FormulaMessage::UnknownName);
     }
 
     std::u16string_view s_;
     std::size_t pos_ = 0;
+    FormulaMessage why_ = FormulaMessage::Unreadable;
 };
 
 class Parser {
@@ -117,20 +141,27 @@ public:
     }
 
 private:
-    bool Advance() { return lex_.Next(tok_); }
+    bool Advance() { return lex_.Next(tok_) || Refuse(lex_.Why()); }
+
+    // What a bracket or a list of arguments found where its ")" belongs.
+    NodePtr NotClosed()
+    {
+        Refuse(tok_.kind == Token::End ? FormulaMessage::BracketNotClosed : FormulaMessage::OperatorMissing);
+        return nullptr;
+    }
 
     // Every routine reports the depth of the tree it built; trees deeper than
     // kMaxNodeDepth are refused so that walking them cannot exhaust the stack.
     bool Deeper(int& depth, int child)
     {
         depth = std::max(depth, child + 1);
-        return depth <= kMaxNodeDepth || Refuse(FormulaRefusal::TooDeep);
+        return depth <= kMaxNodeDepth || Refuse(FormulaMessage::TooDeep);
     }
 
     // Keeps the first reason a parse fails for; always false.
-    bool Refuse(FormulaRefusal why)
+    bool Refuse(FormulaMessage why)
     {
-        if (why_ == FormulaRefusal::NotAFormula)
+        if (why_ == FormulaMessage::Unreadable)
             why_ = why;
         return false;
     }
@@ -138,7 +169,7 @@ private:
     NodePtr Formula(int& depth)
     {
         if (++nesting_ > kMaxNodeDepth) {
-            Refuse(FormulaRefusal::TooDeep);
+            Refuse(FormulaMessage::TooDeep);
             return nullptr;
         }
         NodePtr node;
@@ -211,16 +242,20 @@ private:
                     return nullptr;
                 int d = 0;
                 NodePtr inner = Formula(d);
-                if (!inner || !tok_.Is(u')') || !Deeper(depth, d))
+                if (!inner)
+                    return nullptr;
+                if (!tok_.Is(u')'))
+                    return NotClosed();
+                if (!Deeper(depth, d))
                     return nullptr;
                 node = std::make_unique<ParExp>(std::move(inner));
                 break;
             }
             // A sign stands only at a formula's start ("=2*-3", "=--1").
-            if (tok_.Is(u'+') || tok_.Is(u'-'))
-                Refuse(FormulaRefusal::SignAfterOperator);
+            Refuse(tok_.Is(u'+') || tok_.Is(u'-') ? FormulaMessage::SignAfterOperator : FormulaMessage::ValueMissing);
             return nullptr;
         case Token::End:
+            Refuse(FormulaMessage::ValueMissing);
             return nullptr;
         }
         if (!Advance())
@@ -231,8 +266,12 @@ private:
     NodePtr Call(int fn, int& depth)
     {
         depth = 1;
-        if (!Advance() || !tok_.Is(u'('))
+        if (!Advance())
             return nullptr;
+        if (!tok_.Is(u'(')) {
+            Refuse(FormulaMessage::BadCall);
+            return nullptr;
+        }
         if (!Advance())
             return nullptr;
         NodeList args;
@@ -243,11 +282,17 @@ private:
             for (;;) {
                 if (tok_.Is(u'"')) {
                     // A criterion is never first and always last.
-                    if (args.empty())
+                    if (args.empty()) {
+                        Refuse(FormulaMessage::BadCriterion);
                         return nullptr;
+                    }
                     int d = 0;
                     NodePtr crit = Criterion(d);
-                    if (!crit || !tok_.Is(u')') || !Deeper(depth, d))
+                    if (!crit)
+                        return nullptr;
+                    if (!tok_.Is(u')'))
+                        return NotClosed();
+                    if (!Deeper(depth, d))
                         return nullptr;
                     args.push_back(std::move(crit));
                     if (!Advance())
@@ -264,13 +309,17 @@ private:
                         return nullptr;
                     continue;
                 }
-                if (!tok_.Is(u')') || !Advance())
+                if (!tok_.Is(u')'))
+                    return NotClosed();
+                if (!Advance())
                     return nullptr;
                 break;
             }
         }
-        if (!CheckArguments(fn, args))
+        if (!CheckArguments(fn, args)) {
+            Refuse(FormulaMessage::BadCall);
             return nullptr;
+        }
         return std::make_unique<FunExp>(fn, std::move(args));
     }
 
@@ -280,26 +329,48 @@ private:
         // COUNTIF evaluates its criterion once per cell: criteria inside
         // criteria would multiply that without bound.
         if (inCriterion_) {
-            Refuse(FormulaRefusal::CriterionInCriterion);
+            Refuse(FormulaMessage::CriterionInCriterion);
             return nullptr;
         }
-        if (!Advance() || tok_.kind != Token::Function || tok_.fn > FnGE)
+        if (!Advance())
             return nullptr;
+        if (tok_.kind != Token::Function || tok_.fn > FnGE) {
+            Refuse(FormulaMessage::BadCriterion);
+            return nullptr;
+        }
         const int cmp = tok_.fn;
-        if (!Advance() || !tok_.Is(u'(') || !Advance())
+        if (!Advance())
+            return nullptr;
+        if (!tok_.Is(u'(')) {
+            Refuse(FormulaMessage::BadCriterion);
+            return nullptr;
+        }
+        if (!Advance())
             return nullptr;
         int d = 0;
         inCriterion_ = true;
         NodePtr operand = Formula(d);
         inCriterion_ = false;
-        if (!operand || operand->Code() == RangeCode || !tok_.Is(u')'))
+        if (!operand)
             return nullptr;
-        depth = d + 2;   // the criterion and its comparison call
-        if (depth > kMaxNodeDepth) {
-            Refuse(FormulaRefusal::TooDeep);
+        if (operand->Code() == RangeCode) {
+            Refuse(FormulaMessage::BadCriterion);
             return nullptr;
         }
-        if (!Advance() || !tok_.Is(u'"') || !Advance())
+        if (!tok_.Is(u')'))
+            return NotClosed();
+        depth = d + 2;   // the criterion and its comparison call
+        if (depth > kMaxNodeDepth) {
+            Refuse(FormulaMessage::TooDeep);
+            return nullptr;
+        }
+        if (!Advance())
+            return nullptr;
+        if (!tok_.Is(u'"')) {
+            Refuse(FormulaMessage::BadCriterion);
+            return nullptr;
+        }
+        if (!Advance())
             return nullptr;
         NodeList one;
         one.push_back(std::move(operand));
@@ -314,7 +385,7 @@ private:
     bool inCriterion_ = false;
 
 public:
-    FormulaRefusal why_ = FormulaRefusal::NotAFormula;
+    FormulaMessage why_ = FormulaMessage::Unreadable;
 };
 
 }   // namespace
@@ -346,7 +417,7 @@ bool ParseCellReference(std::u16string_view w, int& row, int& column)
     return true;
 }
 
-NodePtr ParseFormula(std::u16string_view text, FormulaRefusal* why)
+NodePtr ParseFormula(std::u16string_view text, FormulaMessage* why)
 {
     Parser parser(text);
     NodePtr root = parser.Parse();

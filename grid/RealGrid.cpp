@@ -17,6 +17,16 @@ const std::pair<FormulaMessage, const char16_t*> kFormulaMessages[] = {
     {FormulaMessage::CriterionInCriterion, u"条件中不能再含条件。"},
     {FormulaMessage::TooDeep, u"公式嵌套太深。"},
     {FormulaMessage::SignAfterOperator, u"运算符后不能紧跟正负号。"},
+    {FormulaMessage::UnknownCharacter, u"公式含有公式不用的字符。"},
+    {FormulaMessage::BadNumber, u"公式中的数字写法有误。"},
+    {FormulaMessage::UnknownName, u"公式中的名称既不是函数也不是单元格。"},
+    {FormulaMessage::BadRange, u"区域不是从左上单元格到右下单元格。"},
+    {FormulaMessage::ValueMissing, u"公式缺少数值。"},
+    {FormulaMessage::BracketNotClosed, u"括号没有闭合。"},
+    {FormulaMessage::OperatorMissing, u"两个数值之间缺少运算符或逗号。"},
+    {FormulaMessage::BadCall, u"函数的参数有误。"},
+    {FormulaMessage::BadCriterion, u"条件的写法有误。"},
+    {FormulaMessage::Unreadable, u"无法读取公式。"},
 };
 
 const std::u16string kEmpty;
@@ -492,15 +502,11 @@ int CRealGrid::SetCellInput(int col, int row, const std::u16string& text)
             ++begin;
         while (end > begin && IsBlank(text[end - 1]))
             --end;
-        FormulaRefusal why = FormulaRefusal::NotAFormula;
+        FormulaMessage why = FormulaMessage::Unreadable;
         NodePtr root = ParseFormula(UpperAscii(std::u16string_view(text).substr(begin, end - begin)), &why);
-        // A formula kept as text says why, where the parser knows a reason
-        // beyond "it does not parse".
-        if (!root && why != FormulaRefusal::NotAFormula)
-            c.message = FormulaMessageText(why == FormulaRefusal::TooDeep ? FormulaMessage::TooDeep
-                                           : why == FormulaRefusal::SignAfterOperator
-                                               ? FormulaMessage::SignAfterOperator
-                                               : FormulaMessage::CriterionInCriterion);
+        // A formula kept as text always says why.
+        if (!root)
+            c.message = FormulaMessageText(why);
         if (root) {
             if (root->RefersTo(row, col)) {
                 c.text = text;

@@ -6,6 +6,7 @@
 
 #include "grid/Formula.h"
 #include "grid/GridTypes.h"
+#include "grid/Parser.h"
 #include "grid/Registry.h"
 
 #include <cstdint>
@@ -17,11 +18,7 @@
 
 namespace grid {
 
-// Why a typed formula is kept as text: its cell's message says so (a cycle
-// it would close, a reference to its own cell, a criterion inside a
-// criterion, nesting deeper than the parser takes). The message is stored
-// as its text; windows show it in their language by its kind.
-enum class FormulaMessage { None, Cycle, SelfReference, CriterionInCriterion, TooDeep, SignAfterOperator };
+// The stored text of a reason a formula stays text, and the reason of one.
 std::u16string FormulaMessageText(FormulaMessage m);
 FormulaMessage FormulaMessageOf(std::u16string_view message);
 

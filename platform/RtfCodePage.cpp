@@ -95,6 +95,20 @@ std::optional<QStringDecoder::Encoding> unmarkedUtf16(const QByteArray& bytes)
     return std::nullopt;
 }
 
+// A surrogate without its other half stands for no character: it becomes
+// U+FFFD, as an invalid sequence of UTF-8 does (the UTF-16 decoder lets it
+// through).
+QString replaceLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 } // namespace
 
 QString decodePlainText(const QByteArray& bytes)
@@ -114,14 +128,14 @@ QString decodePlainText(const QByteArray& bytes)
     for (const auto& m : marks) {
         if (bytes.startsWith(QByteArrayView(m.mark, m.size))) {
             QStringDecoder decoder(m.encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            return decoder.decode(QByteArrayView(bytes).sliced(m.size));
+            return replaceLoneSurrogates(decoder.decode(QByteArrayView(bytes).sliced(m.size)));
         }
     }
     if (const auto form = unmarkedUtf16(bytes)) {
         QStringDecoder decoder(*form, QStringDecoder::Flag::Stateless);
         QString text = decoder.decode(bytes);
         if (!decoder.hasError())
-            return text;
+            return replaceLoneSurrogates(text);
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString s = utf8.decode(bytes);

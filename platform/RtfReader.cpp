@@ -16,8 +16,10 @@
 #include <QTextList>
 #include <QTextOption>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -85,6 +87,8 @@ struct GroupState {
     Qt::Alignment align = Qt::AlignLeft;
     int sl = 0, slmult = 0, li = 0, ri = 0, fi = 0, sb = 0, sa = 0;
     bool rtlPar = false, inTable = false;
+    int itap = 1;            // the table depth of the paragraph (\itap)
+    bool nestProps = false;  // a nested row's properties, given after its cells
     bool listText = false; // a list's bullet or number, kept as text
     bool levelText = false; // a list level's \leveltext
     int ls = -1, ilvl = 0;  // the paragraph's list (\ls) and level
@@ -378,6 +382,31 @@ ControlWord readControlWord(const QString& src, qsizetype& pos)
     return cw;
 }
 
+// A list number in a level's form (\levelnfc): roman, letters, with a
+// leading zero, or arabic digits for the rest.
+QString listNumberText(int n, int nfc)
+{
+    if ((nfc == 1 || nfc == 2) && n > 0 && n < 4000) {
+        static const std::pair<int, const char*> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                            {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                            {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                            {1, "i"}};
+        QString s;
+        for (const auto& [value, letters] : parts)
+            for (; n >= value; n -= value)
+                s += QLatin1StringView(letters);
+        return nfc == 1 ? s.toUpper() : s;
+    }
+    if ((nfc == 3 || nfc == 4) && n > 0) {
+        // a..z, then aa..zz, as word processors count.
+        const QChar letter(char16_t((nfc == 3 ? u'A' : u'a') + (n - 1) % 26));
+        return QString(qMin((n - 1) / 26 + 1, 64), letter);
+    }
+    if (nfc == 22 && n >= 0 && n < 10)
+        return QStringLiteral("0") + QString::number(n);
+    return QString::number(n);
+}
+
 class Parser {
 public:
     Parser(const QString& src, QTextDocument* doc, const ReadOptions& options)
@@ -434,6 +463,8 @@ private:
     struct ListLevel {
         int nfc = 0;
         int font = -1;
+        int start = 1;  // \levelstartat
+        int follow = 0; // \levelfollow: a tab, a space, or nothing after the label
         QString text; // \leveltext as read: its length, then its characters
     };
     QHash<int, QList<ListLevel>> m_listLevels;
@@ -446,6 +477,11 @@ private:
         return m_levelsSeen == m_levelsReading.size() && !m_levelsReading.isEmpty() ? &m_levelsReading.last() : nullptr;
     }
     int m_overrideReading = -1, m_overrideList = -1;
+    // Each list's (\ls) numbers per level so far, for the labels a writer
+    // left out; kUnnumbered where a level has not yet numbered.
+    static constexpr int kUnnumbered = std::numeric_limits<int>::min();
+    QHash<int, std::array<int, 9>> m_listNumbers;
+    bool m_paragraphLabelled = false; // the paragraph's \listtext was read
     // A label that is a picture: a bullet stands at this position until the
     // paragraph's level says which.
     bool m_pictureLabel = false;
@@ -476,6 +512,15 @@ private:
     QList<int> m_cellEdges, m_cellBackgrounds;
     int m_nextCellBackground = 0;
     int m_cellIndex = 0;
+    // Cells of a nested row: their text in this flow, shaded once the row's
+    // properties after them name each cell's background.
+    struct NestedCell {
+        qsizetype from = -1, to = -1;
+        int outerBackground = 0; // what the text took from the cell around it
+    };
+    QList<NestedCell> m_nestedCells;
+    qsizetype m_nestedFrom = -1;
+    QList<int> m_nestedBackgrounds;
     QList<Qt::Alignment> m_cellAligns;
     // A row's first cell, centred or aligned right, stands at a tab of its
     // own too: decided when its text begins.
@@ -508,7 +553,26 @@ private:
     Flow m_boxes, m_notes;
     Flow* m_diverted = nullptr; // the flow whose text the main one holds meanwhile
     int m_divertDepth = -1;
-    int m_noteCount = 0;
+    // Footnotes and endnotes (\ftnalt) count apart, each in its document's
+    // number form (as \levelnfc counts: 0 arabic, 2 lower-case roman...).
+    int m_noteCount = 0, m_endnoteCount = 0;
+    int m_noteForm = 0, m_endnoteForm = 0;
+    bool m_inEndnote = false;
+    // Whether the note whose group starts at or after `from` is an endnote:
+    // its mark stands before the note says so.
+    bool endnoteAhead(qsizetype from) const
+    {
+        const qsizetype note = m_src.indexOf(QLatin1StringView("\\footnote"), from);
+        if (note < 0 || note - from > 256)
+            return false;
+        return ftnaltAt(note + 9);
+    }
+    bool ftnaltAt(qsizetype i) const
+    {
+        while (i < m_src.size() && m_src[i].isSpace())
+            ++i;
+        return QStringView(m_src).mid(i).startsWith(QLatin1StringView("\\ftnalt"));
+    }
 
     int fontFor(Script script) const
     {
@@ -605,11 +669,17 @@ private:
             f.setForeground(*m_colours[m_st.fg]);
         // A shaded table cell shades its text.
         int bg = m_st.bg;
-        if (bg <= 0 && m_st.inTable && m_cellIndex < m_cellBackgrounds.size())
-            bg = m_cellBackgrounds[m_cellIndex];
+        if (bg <= 0)
+            bg = cellBackground();
         if (bg > 0 && bg < m_colours.size() && m_colours[bg])
             f.setBackground(*m_colours[bg]);
         return f;
+    }
+
+    // The background the row's properties give the current cell.
+    int cellBackground() const
+    {
+        return m_st.inTable && m_cellIndex < m_cellBackgrounds.size() ? m_cellBackgrounds[m_cellIndex] : 0;
     }
 
     QTextBlockFormat blockFormat() const
@@ -964,6 +1034,10 @@ private:
         }
         if (m_pendingText.isEmpty())
             return;
+        if (!m_st.listText && !m_paragraphLabelled && !m_bullet && m_st.ls >= 0) {
+            m_paragraphLabelled = true;
+            m_pendingText.prepend(computedLabel());
+        }
         // The symbol fonts' private characters: a list's bullet may name
         // them without its font. (Text in a symbol face is mapped where its
         // face is known, in insertInFace.)
@@ -978,6 +1052,7 @@ private:
         }
         if (m_st.inTable)
             cellText();
+        const qsizetype owed = m_tabsOwed;
         if (m_tabsOwed > 0) {
             m_pendingText.prepend(QString(m_tabsOwed, u'\t'));
             m_tabsOwed = 0;
@@ -987,6 +1062,8 @@ private:
         const QTextBlockFormat b = blockFormat();
         m_cursor.setBlockFormat(m_sink.current(b));
         const qsizetype at = m_cursor.position();
+        if (m_st.itap >= 2 && m_nestedFrom < 0)
+            m_nestedFrom = at + owed;
         // A label goes again when a bullet list takes its place: until then
         // the bound does not count it.
         if (m_st.listText) {
@@ -1049,6 +1126,7 @@ private:
         }
         flushText();
         m_pictureLabelAt = -1;
+        m_paragraphLabelled = false;
         m_tabsOwed = 0;
         startParagraphIfPending();
         joinList();
@@ -1067,6 +1145,52 @@ private:
         ++m_tabsOwed;
         ++m_cellIndex;
         restartScripts();
+    }
+
+    // A nested cell's end: a tab stands before the next cell's text, as
+    // between the cells of a row, and the cell's text is kept for its shading.
+    void endNestedCell()
+    {
+        flushText();
+        if (m_nestedCells.size() < 64)
+            m_nestedCells.append({m_nestedFrom, m_nestedFrom < 0 ? -1 : m_cursor.position(), cellBackground()});
+        m_nestedFrom = -1;
+        ++m_tabsOwed;
+        restartScripts();
+    }
+
+    // The nested row's properties are read: each of its cells takes its
+    // background where its text has none of its own.
+    void shadeNestedRow()
+    {
+        for (qsizetype i = 0; i < m_nestedCells.size() && i < m_nestedBackgrounds.size(); ++i) {
+            const NestedCell& cell = m_nestedCells[i];
+            const int bg = m_nestedBackgrounds[i];
+            if (cell.from < 0 || cell.to > m_doc->characterCount() || bg <= 0 || bg >= m_colours.size()
+                || !m_colours[bg])
+                continue;
+            const std::optional<QColor> outer =
+                cell.outerBackground > 0 && cell.outerBackground < m_colours.size() ? m_colours[cell.outerBackground]
+                                                                                    : std::nullopt;
+            for (QTextBlock b = m_doc->findBlock(cell.from); b.isValid() && b.position() < cell.to; b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    const QTextFragment f = it.fragment();
+                    const qsizetype from = qMax<qsizetype>(f.position(), cell.from);
+                    const qsizetype to = qMin<qsizetype>(f.position() + f.length(), cell.to);
+                    const QBrush own = f.charFormat().background();
+                    if (from >= to || (own.style() != Qt::NoBrush && (!outer || own.color() != *outer)))
+                        continue;
+                    QTextCursor c(m_doc);
+                    c.setPosition(from);
+                    c.setPosition(to, QTextCursor::KeepAnchor);
+                    QTextCharFormat shade;
+                    shade.setBackground(*m_colours[bg]);
+                    c.mergeCharFormat(shade);
+                }
+        }
+        m_nestedCells.clear();
+        m_nestedBackgrounds.clear();
+        m_nestedFrom = -1;
     }
 
     // A row's end: the row is one paragraph; empty cells at its end keep
@@ -1296,6 +1420,48 @@ private:
         return bullet;
     }
 
+    // The label of a list paragraph whose writer left its \listtext out, as
+    // the list table draws it: the level's text with each level's number in
+    // its form, then the level's tab or space. Counts the paragraph.
+    QString computedLabel()
+    {
+        const auto list = m_listOverrides.constFind(m_st.ls);
+        if (list == m_listOverrides.constEnd())
+            return {};
+        const QList<ListLevel> levels = m_listLevels.value(*list);
+        const int at = m_st.ilvl;
+        if (at < 0 || at >= levels.size())
+            return {};
+        auto numbers = m_listNumbers.find(m_st.ls);
+        if (numbers == m_listNumbers.end()) {
+            std::array<int, 9> fresh;
+            fresh.fill(kUnnumbered);
+            numbers = m_listNumbers.insert(m_st.ls, fresh);
+        }
+        int& number = (*numbers)[at];
+        number = number == kUnnumbered ? levels[at].start : number + 1;
+        for (int deeper = at + 1; deeper < 9; ++deeper)
+            (*numbers)[deeper] = kUnnumbered;
+        const ListLevel& level = levels[at];
+        QString label;
+        if (level.nfc == 23) {
+            label = levelBullet();
+        } else if (level.nfc != 255 && !level.text.isEmpty()) {
+            for (QChar c : level.text.mid(1, level.text[0].unicode())) {
+                const int k = c.unicode();
+                if (k >= 9) {
+                    label += c;
+                } else if (k < levels.size()) {
+                    const int n = (*numbers)[k];
+                    label += listNumberText(n == kUnnumbered ? levels[k].start : n, levels[k].nfc);
+                }
+            }
+        }
+        if (label.isEmpty())
+            return {};
+        return label + (level.follow == 0 ? QStringLiteral("\t") : level.follow == 1 ? QStringLiteral(" ") : QString());
+    }
+
     // The picture bullet's stand-in becomes its level's text bullet.
     void settlePictureLabel()
     {
@@ -1482,7 +1648,7 @@ const Parser::ControlRow Parser::kControls[] = {
     {"shptxt", Control::InShape, 0, [](Parser& r, const Word&) { r.m_st.dest = Dest::Text; r.divert(r.m_boxes); }},
     {"sp shprslt picprop shppict nonshppict", Control::InShape, 0, [](Parser& r, const Word&) { r.m_st.dest = Dest::Skip; }},
     {"pnlvlblt", Control::InListModel, 0, [](Parser& r, const Word&) { r.makeBullet(); }},
-    {"list listlevel levelnfc levelnfcn leveltext listoverride listid", Control::InListModel, 0,
+    {"list listlevel levelnfc levelnfcn levelstartat levelfollow leveltext listoverride listid", Control::InListModel, 0,
      [](Parser& r, const Word& a) {
          if (r.m_st.dest == Dest::ListTable)
              r.listTableWord(a); }},
@@ -1504,6 +1670,7 @@ const Parser::ControlRow Parser::kControls[] = {
     {"listtable listoverridetable", Control::Destination, 0, [](Parser& r, const Word&) { r.m_st.dest = Dest::ListTable; }},
     {"listtext pntext", Control::Destination, 0, [](Parser& r, const Word&) {
         r.m_st.listText = true;
+        r.m_paragraphLabelled = true;
         r.m_listTextBegun = false; }},
     {"stylesheet", Control::Destination, 0, [](Parser& r, const Word&) {
         r.m_st.dest = Dest::StyleSheet;
@@ -1606,24 +1773,52 @@ const Parser::ControlRow Parser::kControls[] = {
         r.m_st.nextLeader = 0; }},
     // tables
     {"trowd", Control::InText, 0, [](Parser& r, const Word&) {
+        r.m_nextCellBackground = 0;
+        if (r.m_st.nestProps) {
+            r.m_nestedBackgrounds.clear();
+            return;
+        }
         r.m_rowTabs.clear();
         r.m_cellEdges.clear();
         r.m_cellBackgrounds.clear();
         r.m_nextCellBackground = 0;
         r.m_rowGap = 0; }},
     {"clcbpat", Control::InText, 0, [](Parser& r, const Word& a) { r.m_nextCellBackground = qMax(0, a.p); }},
-    {"trgaph", Control::InText, 0, [](Parser& r, const Word& a) { r.m_rowGap = twipsIn(a.p, 0); }},
+    {"trgaph", Control::InText, 0, [](Parser& r, const Word& a) {
+        if (!r.m_st.nestProps)
+            r.m_rowGap = twipsIn(a.p, 0); }},
+    {"itap", Control::InText, Control::Styled, [](Parser& r, const Word& a) { r.m_st.itap = qMax(0, a.p); }},
+    {"nesttableprops", Control::InText, Control::KeptIgnorable, [](Parser& r, const Word&) { r.m_st.nestProps = true; }},
+    {"nestrow", Control::InText, 0, [](Parser& r, const Word&) { r.shadeNestedRow(); }},
     {"cellx", Control::InText, 0, [](Parser& r, const Word& a) { r.cellEdge(a.p); }},
     // text
-    {"par sect", Control::InText, 0, [](Parser& r, const Word&) { r.endParagraph(); }},
-    {"cell nestcell", Control::InText, 0, [](Parser& r, const Word&) { r.endCell(); }},
+    {"par", Control::InText, 0, [](Parser& r, const Word&) { r.endParagraph(); }},
+    // Page and section breaks are not kept, but the paragraph ends there;
+    // one that has just ended does not end again as an empty line.
+    {"page sect", Control::InText, 0, [](Parser& r, const Word&) {
+        r.flushText();
+        if (!r.m_paragraphPending && r.m_anyText)
+            r.endParagraph(); }},
+    {"cell", Control::InText, 0, [](Parser& r, const Word&) { r.endCell(); }},
+    {"nestcell", Control::InText, 0, [](Parser& r, const Word&) { r.endNestedCell(); }},
     {"row", Control::InText, 0, [](Parser& r, const Word&) { r.endRow(); }},
     // A note's text ends the document; its mark (\chftn) stays.
     {"footnote", Control::InText, Control::KeptIgnorable, [](Parser& r, const Word&) {
-        ++r.m_noteCount;
+        r.m_inEndnote = r.ftnaltAt(r.m_pos);
+        ++(r.m_inEndnote ? r.m_endnoteCount : r.m_noteCount);
         r.divert(r.m_notes); }},
     {"chftn", Control::InText, 0, [](Parser& r, const Word&) {
-        r.m_pendingText += QString::number(r.m_diverted == &r.m_notes ? r.m_noteCount : r.m_noteCount + 1); }},
+        const bool inNote = r.m_diverted == &r.m_notes;
+        const bool endnote = inNote ? r.m_inEndnote : r.endnoteAhead(r.m_pos);
+        const int count = endnote ? r.m_endnoteCount : r.m_noteCount;
+        r.m_pendingText += listNumberText(inNote ? count : count + 1, endnote ? r.m_endnoteForm : r.m_noteForm); }},
+    {"ftnnar ftnnalc ftnnauc ftnnrlc ftnnruc aftnnar aftnnalc aftnnauc aftnnrlc aftnnruc", Control::InText, 0,
+     [](Parser& r, const Word& a) {
+        static const std::pair<const char16_t*, int> forms[] = {
+            {u"ar", 0}, {u"ruc", 1}, {u"rlc", 2}, {u"auc", 3}, {u"alc", 4}};
+        for (const auto& [suffix, form] : forms)
+            if (a.w.endsWith(QStringView(suffix)))
+                (a.w.startsWith(u'a') ? r.m_endnoteForm : r.m_noteForm) = form; }},
     {"line tab emdash endash emspace enspace qmspace bullet lquote rquote ldblquote rdblquote zwj zwnj "
      "ltrmark rtlmark", Control::InText, 0, &Parser::insertSpecial},
 };
@@ -1675,7 +1870,8 @@ void Parser::controlWord(const QString& w, bool hasParam, int p)
         return;
     }
     beforeStateChange();
-    if (w == u"pict" && m_st.listText && m_st.dest == Dest::Text)
+    // A picture label, bare or as a word processor's shape picture.
+    if ((w == u"pict" || w == u"shppict") && m_st.listText && m_st.dest == Dest::Text)
         m_pictureLabel = true;
     if (c && (c->where & Control::Destination))
         c->act(*this, a);
@@ -1708,6 +1904,7 @@ void Parser::pard()
     m_st.align = fresh.align;
     m_st.sl = m_st.slmult = m_st.li = m_st.ri = m_st.fi = m_st.sb = m_st.sa = 0;
     m_st.rtlPar = m_st.inTable = false;
+    m_st.itap = 1;
     m_bullet = false;
     m_list = nullptr;
     m_st.tabs.clear();
@@ -1735,6 +1932,12 @@ void Parser::tabStop(int twips)
 // Each cell after the first begins at the edge before it.
 void Parser::cellEdge(int twips)
 {
+    if (m_st.nestProps) {
+        if (m_nestedBackgrounds.size() < 64)
+            m_nestedBackgrounds.append(m_nextCellBackground);
+        m_nextCellBackground = 0;
+        return;
+    }
     if (m_rowTabs.size() < 64) {
         m_rowTabs.append(QTextOption::Tab(twipsIn(twips + m_rowGap, 0) / kTwipsPerPixel, QTextOption::LeftTab));
         m_cellEdges.append(twipsIn(twips, 0));
@@ -1757,6 +1960,12 @@ void Parser::listTableWord(const Word& a)
     } else if (w == u"levelnfc" || w == u"levelnfcn") {
         if (ListLevel* level = levelReading())
             level->nfc = a.p;
+    } else if (w == u"levelstartat") {
+        if (ListLevel* level = levelReading())
+            level->start = qBound(0, a.p, 32767);
+    } else if (w == u"levelfollow") {
+        if (ListLevel* level = levelReading())
+            level->follow = a.p;
     } else if (w == u"leveltext") {
         m_st.levelText = true;
     } else if (w == u"listoverride") {

@@ -59,6 +59,18 @@ void appendEscapedChar(QByteArray& out, char16_t c)
     }
 }
 
+} // namespace
+
+QByteArray rtfEscapedText(const QString& text)
+{
+    QByteArray out;
+    for (QChar c : text)
+        appendEscapedChar(out, c.unicode());
+    return out;
+}
+
+namespace {
+
 class Writer {
 public:
     explicit Writer(const QTextDocument& doc) : m_doc(doc) {}

@@ -3,6 +3,7 @@
 // colour tables, then paragraphs with only the properties that change.
 #include <QByteArray>
 
+class QString;
 class QTextDocument;
 
 namespace platform {
@@ -11,5 +12,9 @@ namespace platform {
 // whatever the code page; font names use their charset's code page when they
 // fit in it.
 QByteArray writeRtf(const QTextDocument& doc);
+
+// Text as RTF holds it: ASCII as it is, the rest as \uN? escapes (for a
+// \uc1 reader), RTF's own marks escaped.
+QByteArray rtfEscapedText(const QString& text);
 
 } // namespace platform

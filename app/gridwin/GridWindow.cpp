@@ -110,8 +110,14 @@ QCursor RegionCursor(grid::GridRegion region)
                                               : Qt::CrossCursor;
 }
 
-// A cell's message in the window's language where it is one of the grid's
-// own (why a formula stays text); any other as it stands.
+QString MenuText(unsigned id, const char* fallback)
+{
+    const QString s = platform::langString(id);
+    return s.isEmpty() ? QString::fromLatin1(fallback) : s;
+}
+
+} // namespace
+
 QString CellMessageText(const std::u16string& message)
 {
     static const std::pair<grid::FormulaMessage, unsigned> ids[] = {
@@ -120,6 +126,16 @@ QString CellMessageText(const std::u16string& message)
         {grid::FormulaMessage::CriterionInCriterion, 63242},
         {grid::FormulaMessage::TooDeep, 63243},
         {grid::FormulaMessage::SignAfterOperator, 63400},
+        {grid::FormulaMessage::UnknownCharacter, 63410},
+        {grid::FormulaMessage::BadNumber, 63411},
+        {grid::FormulaMessage::UnknownName, 63412},
+        {grid::FormulaMessage::BadRange, 63413},
+        {grid::FormulaMessage::ValueMissing, 63414},
+        {grid::FormulaMessage::BracketNotClosed, 63415},
+        {grid::FormulaMessage::OperatorMissing, 63416},
+        {grid::FormulaMessage::BadCall, 63417},
+        {grid::FormulaMessage::BadCriterion, 63418},
+        {grid::FormulaMessage::Unreadable, 63419},
     };
     const grid::FormulaMessage kind = grid::FormulaMessageOf(message);
     for (const auto& [k, id] : ids)
@@ -128,14 +144,6 @@ QString CellMessageText(const std::u16string& message)
                 return s;
     return QString::fromStdU16String(message);
 }
-
-QString MenuText(unsigned id, const char* fallback)
-{
-    const QString s = platform::langString(id);
-    return s.isEmpty() ? QString::fromLatin1(fallback) : s;
-}
-
-} // namespace
 
 GridWindow::GridWindow(QWidget* parent) : QWidget(parent)
 {

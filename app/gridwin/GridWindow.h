@@ -17,6 +17,10 @@ class QScrollBar;
 
 namespace gridwin {
 
+// A cell's message in the window's language where it is one of the grid's
+// own (why a formula stays text); any other as it stands.
+QString CellMessageText(const std::u16string& message);
+
 class GridWindow : public QWidget, private grid::GridObserver, private grid::EditorFactory {
     Q_OBJECT
 public:

@@ -109,6 +109,19 @@ QProgressDialog* CPanelBase::makeImportProgress(unsigned labelId, int maximum)
     return progress;
 }
 
+void CPanelBase::dropImportProgress(QPointer<QProgressDialog>& progress)
+{
+    QProgressDialog* p = progress;
+    progress = nullptr;
+    if (!p)
+        return;
+    // Hiding alone leaves its minimum-duration timer running, which shows
+    // it again; once cancelled it stays down. cancel() emits nothing.
+    p->cancel();
+    p->hide();
+    p->deleteLater();
+}
+
 bool CPanelBase::writeBinding(const FieldBinding& b, qint64 value)
 {
     if (!canEdit() || (b.needsRecord && !m_record) || !b.write)

@@ -13,6 +13,7 @@
 
 #include "core/api/TypeRecords.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
@@ -213,6 +214,10 @@ protected:
     // The progress of an import: the pack's text `labelId`, a Cancel button,
     // shown once the import takes a second; 0..maximum, or busy for 0.
     QProgressDialog* makeImportProgress(unsigned labelId, int maximum);
+    // Takes such a progress down for good and clears the pointer: it never
+    // shows itself again, not even inside a message's own loop while its
+    // deletion waits (it may be running its own Cancel).
+    static void dropImportProgress(QPointer<QProgressDialog>& progress);
 
     // Raises the loading flag for its lifetime; the flag is down afterwards.
     // One from beginLoad that gave up raises nothing and tests false.

@@ -447,7 +447,7 @@ void CPropertyGrid::importFile(const QString& path)
             return;
         m_source = nullptr;
         source->deleteLater();
-        delete m_progress;
+        dropImportProgress(m_progress);
         controls::MessageBox::warning(this, title(), message);
         emit importFinished(false);
     });
@@ -460,7 +460,7 @@ void CPropertyGrid::onSheetLoaded(const SheetData& sheet, tagItemData* target, c
     m_source = nullptr;
     if (source)
         source->deleteLater();
-    delete m_progress;
+    dropImportProgress(m_progress);
     // Another table loaded meanwhile, or none: the sheet is not meant for it.
     if (m_node != target || !canWrite()) {
         emit importFinished(false);
@@ -480,12 +480,7 @@ void CPropertyGrid::onSheetLoaded(const SheetData& sheet, tagItemData* target, c
 
 void CPropertyGrid::endImport()
 {
-    // Later: this may run inside the dialog's own Cancel.
-    if (m_progress) {
-        m_progress->hide();
-        m_progress->deleteLater();
-        m_progress = nullptr;
-    }
+    dropImportProgress(m_progress);
     if (SpreadsheetSource* s = m_source) {
         m_source = nullptr;
         s->cancel();

@@ -29,7 +29,7 @@ constexpr int kLinkLabel = 6191;
 constexpr int kLabelIds[6] = {6197, 6201, 6198, 6199, 6273, 6202};
 constexpr int kMaxHostBytes = 66;
 const char* const kBaudRates[] = {"1200", "2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"};
-constexpr unsigned kNotAnAddress = 63150, kBadPort = 63151;
+constexpr unsigned kNotAnAddress = 63150;
 } // namespace
 
 CPropertyScreenComm::CPropertyScreenComm(PanelContext ctx, QWidget* parent) : CPanelBase(kTemplate, ctx, parent) {}
@@ -42,7 +42,8 @@ std::span<const FieldBinding> CPropertyScreenComm::bindings()
         nodeField<&tagItemData::Global, &tagGlobalInfo::BaudRate, 0, UINT32_MAX>(IdBaud, false),
         nodeField<&tagItemData::Global, &tagGlobalInfo::AdapterIndex, 0, UINT32_MAX>(IdAdapter, false),
         nodeField<&tagItemData::Global, &tagGlobalInfo::HostKind, 0, 1>(IdByName, false),
-        nodeField<&tagItemData::Global, &tagGlobalInfo::HostPort, 1, 65535>(IdPort, false),
+        nodeField<&tagItemData::Global, &tagGlobalInfo::HostPort, kDevicePortRange.least, kDevicePortRange.most>(
+            IdPort, false),
     };
     return table;
 }
@@ -81,7 +82,7 @@ bool CPropertyScreenComm::OnInitDialog()
     hostLayout->addWidget(m_hostName, 3);
     m_port = withId(new controls::CRangeEdit(this), IdPort);
     m_port->setNumeric(true);
-    m_port->SetRange(0, 65535);
+    m_port->SetRange(0, int(kDevicePortRange.most));
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(10, 28, 10, 8);
@@ -308,8 +309,8 @@ bool CPropertyScreenComm::acceptableHost(const QString& text, bool byName)
 bool CPropertyScreenComm::acceptablePort(const QString& text)
 {
     bool ok = false;
-    const uint v = text.trimmed().toUInt(&ok);
-    return ok && v >= 1 && v <= 65535;
+    const qlonglong v = text.trimmed().toLongLong(&ok);
+    return ok && kDevicePortRange.holds(v);
 }
 
 void CPropertyScreenComm::refuse(QLineEdit* edit, const QString& stored, const QString& cue)
@@ -339,7 +340,9 @@ void CPropertyScreenComm::onPortDone()
         return;
     const QString stored = QString::number(readBinding(bindings(), IdPort));
     if (m_port->text() != stored)
-        refuse(m_port, stored, platform::langString(kBadPort));
+        refuse(m_port, stored,
+               spine::OutOfLimitsText(spine::FieldName(kTemplate, kLabelIds[5]), spine::TypedNumber(m_port->text()),
+                                      kDevicePortRange));
 }
 
 void CPropertyScreenComm::onLinkType(int index)
@@ -431,7 +434,7 @@ void CPropertyScreenComm::onPort()
     // Port 0 reaches nothing: it is refused when the edit ends; above the
     // range the edit has cut it already.
     const qlonglong v = m_port->text().trimmed().toLongLong();
-    if (v >= 1)
+    if (kDevicePortRange.holds(v))
         writeBinding(bindings(), IdPort, v);
 }
 

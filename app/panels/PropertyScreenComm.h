@@ -46,7 +46,7 @@ public:
     static void copyHost(char* field, std::size_t size, const QString& text);
     // What the host and port fields take: a whole non-zero address; by name
     // also any name that is not digits and dots alone, which a resolver
-    // would read as a short address. Ports 1-65535.
+    // would read as a short address. Ports as the limits give them.
     static bool acceptableHost(const QString& text, bool byName);
     static bool acceptablePort(const QString& text);
 

@@ -274,15 +274,7 @@ void CPropertyText::cancelImport()
         m_paste->cancel();
 }
 
-void CPropertyText::dropProgress()
-{
-    // Later: this may run inside the dialog's own Cancel.
-    if (m_progress) {
-        m_progress->hide();
-        m_progress->deleteLater();
-        m_progress = nullptr;
-    }
-}
+void CPropertyText::dropProgress() { dropImportProgress(m_progress); }
 
 QProgressDialog* CPropertyText::makeProgress(unsigned labelId, int maximum)
 {

@@ -219,6 +219,8 @@ int NextCapturedFrame(CapturePair& pair, const std::uint8_t** data, int* length,
         return -1;
     const int fd = pcap_get_selectable_fd(pair.handle);
     for (;;) {
+        if (CancelPending() || deadline.passed())
+            return 0;
         pcap_pkthdr* header = nullptr;
         const u_char* bytes = nullptr;
         const int r = pcap_next_ex(pair.handle, &header, &bytes);
@@ -229,9 +231,7 @@ int NextCapturedFrame(CapturePair& pair, const std::uint8_t** data, int* length,
         }
         if (r < 0)
             return -1;
-        // Nothing came yet: a cancel of the transfer ends the wait as a time-out.
-        if (CancelPending() || deadline.passed())
-            return 0;
+        // Nothing came yet.
         const int left = CancelSliceMs(deadline);
         if (fd >= 0) {
             pollfd pfd{fd, POLLIN, 0};
@@ -241,6 +241,22 @@ int NextCapturedFrame(CapturePair& pair, const std::uint8_t** data, int* length,
             ::poll(&none, 0, 1);
         }
     }
+}
+
+bool DropWaitingFrames(CapturePair& pair)
+{
+    if (!pair.handle)
+        return false;
+    for (int i = 0; i < kCaptureFrames; ++i) {
+        pcap_pkthdr* header = nullptr;
+        const u_char* bytes = nullptr;
+        const int r = pcap_next_ex(pair.handle, &header, &bytes);
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+    }
+    return true;
 }
 
 void FormatMacText(const std::uint8_t mac6[6], char16_t* text)

@@ -56,9 +56,14 @@ int OpenCapture(CapturePair& pair, const char* captureName, int snapshotLength, 
 void CloseCapture(CapturePair& pair);
 
 // Waits up to timeoutMs for one frame. 1: *data and *length describe it
-// (valid until the next read); 0: time-out; -1: the capture failed.
+// (valid until the next read); 0: time-out, or a cancel of the transfer;
+// -1: the capture failed. Once the deadline passed it gives 0 even while
+// frames keep coming, so a sender that talks cannot hold a wait.
 int NextCapturedFrame(CapturePair& pair, const std::uint8_t** data, int* length, int timeoutMs);
 int NextCapturedFrame(CapturePair& pair, const std::uint8_t** data, int* length, const platform::Deadline& deadline);
+// Drops the frames that came before now (at most kCaptureFrames); false
+// when the capture failed.
+bool DropWaitingFrames(CapturePair& pair);
 
 // 12 lower-case hexadecimal digits and a terminator (13 characters).
 void FormatMacText(const std::uint8_t mac6[6], char16_t* text);

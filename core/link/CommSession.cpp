@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 using namespace sorvane::link;
 using namespace sorvane::model;
@@ -26,7 +27,18 @@ int CommSession::sendRequest(std::uint8_t command, std::uint32_t flags)
         report(command, CBE_NO_LINK, 0);
         return COMM_E_OPEN;
     }
+    heldEnd = {};
     return transport->transfer(command, request.data(), static_cast<std::uint32_t>(request.size()), flags, timeout);
+}
+
+void CommSession::reportHeldEnd()
+{
+    const HeldEnd end = std::exchange(heldEnd, {});
+    if (!end.held)
+        return;
+    if (end.done)
+        report(end.command, CBE_DONE, end.value);
+    report(end.command, CBE_PROGRESS, 100);
 }
 
 namespace {
@@ -301,11 +313,15 @@ int RunTransfer(CommSession& s, Link& link, std::uint8_t command, const std::uin
             continue;
         const bool doneEvent = (flags & REPLY_ONE_BYTE) || (!c.last && (flags & REPLY_ACK_EACH))
             || (c.last && (flags & (REPLY_ACK_LAST | REPLY_FRAME)));
-        if (doneEvent) {
-            const std::uint32_t value = c.last ? (flags & ~std::uint32_t(REPLY_ACK_EACH))
-                                               : (flags & ~std::uint32_t(REPLY_ACK_LAST | REPLY_FRAME));
-            s.report(command, CBE_DONE, value);
+        const std::uint32_t value = c.last ? (flags & ~std::uint32_t(REPLY_ACK_EACH))
+                                           : (flags & ~std::uint32_t(REPLY_ACK_LAST | REPLY_FRAME));
+        if (c.last && s.answerChecked) {
+            // Not done until its reader took the answer.
+            s.heldEnd = {true, command, doneEvent, value};
+            continue;
         }
+        if (doneEvent)
+            s.report(command, CBE_DONE, value);
         // An empty block is all sent at once.
         const std::uint32_t percent = n == 0 ? 100 : static_cast<std::uint32_t>(std::uint64_t(sent) * 100 / n);
         s.report(command, CBE_PROGRESS, percent);

@@ -83,12 +83,25 @@ struct CommSession {
     // none before, and a request of an unbound session does not open.
     std::unique_ptr<Transport> transport;
     CoreCallBack callback = nullptr;
+    // Set by a read that checks the answer after it came: the link keeps
+    // the block's last done and 100 % back, and the read says them once it
+    // took the answer (reportHeldEnd), so a refused answer is never said
+    // as received.
+    bool answerChecked = false;
+    struct HeldEnd {
+        bool held = false;
+        std::uint8_t command = 0;
+        bool done = false;   // a done report is due, with `value`
+        std::uint32_t value = 0;
+    } heldEnd;
 
     void report(unsigned cmd, unsigned event, std::uintptr_t value = 0) const
     {
         if (callback)
             callback(cmd, event, value);
     }
+    // The end the link held back, said now; nothing when none is held.
+    void reportHeldEnd();
     // Sends the request buffer with the session's time-out.
     int sendRequest(std::uint8_t command, std::uint32_t flags);
 };

@@ -415,21 +415,30 @@ using Allowed = bool (*)(const std::uint8_t*, std::size_t);
 // take. Any other is refused with the no-reply result the callers know, but
 // reported as an answer refused (it did come), and the screen stays as it
 // was. The block taken goes into `blocks`; none is taken on a failure.
-int takeAnswer(int rc, CommSession& s, std::uint8_t command, AnswerKind kind, Allowed allowed,
+// `send` makes the request in the session; the link's end of it (done,
+// 100 %) is said only once the answer is taken: a failure is the last word.
+template <typename Send>
+int takeAnswer(const Send& send, CommSession& s, std::uint8_t command, AnswerKind kind, Allowed allowed,
                std::vector<AnswerBlock>& blocks)
 {
+    s.answerChecked = true;
+    const int rc = send(command, s);
+    s.answerChecked = false;
     if (rc < 0)
         return rc;
     // Nothing to store is no answer, and is said as the failure it is.
     if (!s.replyReceived) {
+        s.heldEnd = {};
         s.report(command, CBE_NO_REPLY, 0);
         return COMM_E_NO_REPLY;
     }
     if (s.replyLength == 0 || !allowed(s.work.get(), s.replyLength)) {
+        s.heldEnd = {};
         s.report(command, CBE_ANSWER_REFUSED, 0);
         return COMM_E_NO_REPLY;
     }
     blocks.push_back({kind, std::vector<std::uint8_t>(s.work.get(), s.work.get() + s.replyLength)});
+    s.reportHeldEnd();
     return rc;
 }
 
@@ -453,7 +462,7 @@ ControllerAnswer readOne(const Send& send, std::uint8_t command, AnswerKind kind
 {
     CommSession session;
     std::vector<AnswerBlock> blocks;
-    const int rc = takeAnswer(send(command, session), session, command, kind, allowed, blocks);
+    const int rc = takeAnswer(send, session, command, kind, allowed, blocks);
     return ControllerAnswer::taken(rc, std::move(blocks));
 }
 
@@ -496,13 +505,12 @@ ControllerAnswer CCore::RetrieveHardwareInfo(const LinkSettings& link)
     return guardedRead([&] {
         // Both reads share one session, so a cancel during the first one stops
         // the second. The answer holds both blocks, or is a failure.
+        const auto ask = [&](std::uint8_t c, CommSession& s) { return Request(link, c, kZeros, 4, REPLY_FRAME, s); };
         CommSession session;
         std::vector<AnswerBlock> blocks;
-        int rc = takeAnswer(Request(link, TOS_READVER, kZeros, 4, REPLY_FRAME, session), session, TOS_READVER,
-                            AnswerKind::Version, VersionAnswerAllowed, blocks);
+        int rc = takeAnswer(ask, session, TOS_READVER, AnswerKind::Version, VersionAnswerAllowed, blocks);
         if (rc >= 0)
-            rc = takeAnswer(Request(link, TOS_HWREADCFG, kZeros, 4, REPLY_FRAME, session), session, TOS_HWREADCFG,
-                            AnswerKind::Hardware, HardwareAnswerAllowed, blocks);
+            rc = takeAnswer(ask, session, TOS_HWREADCFG, AnswerKind::Hardware, HardwareAnswerAllowed, blocks);
         return rc < 0 ? ControllerAnswer::failed(rc) : ControllerAnswer::taken(rc, std::move(blocks));
     });
 }

@@ -23,6 +23,22 @@ EthernetVerdict finished(int result)
 
 namespace sorvane::link {
 
+bool AnswerIndexCounts(std::uint32_t index, std::uint32_t first, std::uint32_t last, IndexEcho known,
+                       IndexEcho& shown)
+{
+    shown = IndexEcho::Unknown;
+    if (index != 0) {
+        shown = IndexEcho::Echoes;
+        return index >= first && index <= last;
+    }
+    if (first == 0)
+        return true;
+    if (known == IndexEcho::Echoes)
+        return false;
+    shown = IndexEcho::Zero;
+    return true;
+}
+
 bool IsBroadcastMac(const std::uint8_t mac[6])
 {
     return std::all_of(mac, mac + 6, [](std::uint8_t b) { return b == 0xFF; });
@@ -42,27 +58,36 @@ EthernetVerdict CheckEthernetFrame(EthernetWait wait, const std::uint8_t* frame,
         return {};
     const std::uint8_t kind = frame[kEthKind];
     // An acknowledgement of an earlier packet (sent twice, or late) is
-    // never the answer to the one awaited.
-    const bool forThisPacket = filter.packetIndex < 0
-        || (length >= kEthPayload && bytes::get32(frame, kEthPacketIndex) == filter.packetIndex);
+    // never the answer to the one awaited, as far as its index tells.
+    EthernetVerdict skipped;
+    const auto answered = [&](int result) {
+        if (filter.packetIndex >= 0
+            && (length < kEthPayload
+                || !AnswerIndexCounts(bytes::get32(frame, kEthPacketIndex), std::uint32_t(filter.packetIndex),
+                                      std::uint32_t(filter.packetIndex), filter.echo, skipped.shown)))
+            return skipped;
+        EthernetVerdict v = finished(result);
+        v.shown = skipped.shown;
+        return v;
+    };
     switch (wait) {
     case EthernetWait::Status:
         if (kind == kKindRequest && length > kEthPayload)
             return finished(ClassifyStatusByte(frame[kEthPayload]));
         return {};
     case EthernetWait::Ack:
-        if (kind == kKindAck && forThisPacket)
-            return finished(COMM_OK);
+        if (kind == kKindAck)
+            return answered(COMM_OK);
         return {};
     case EthernetWait::AckLast: {
-        if ((kind != kKindRequest && kind != kKindStream) || length <= kEthPayload || !forThisPacket)
+        if ((kind != kKindRequest && kind != kKindStream) || length <= kEthPayload)
             return {};
         const std::uint8_t b = frame[kEthPayload];
         if (b == 0x11 || b == kAckByte)
-            return finished(COMM_OK);
+            return answered(COMM_OK);
         // A refusal in place of the acknowledgement is said as one.
         if (b >= 0xE0 && b <= 0xEF)
-            return finished(ClassifyStatusByte(b));
+            return answered(ClassifyStatusByte(b));
         return {};
     }
     case EthernetWait::Reply:

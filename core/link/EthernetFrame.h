@@ -15,13 +15,28 @@ enum class EthernetWait {
     Reply,     // a reply frame of kind request for our command
 };
 
+// How a controller fills the packet index of its answers, learnt per link
+// from the answers it gives: the index of the packet it answers, or 0.
+enum class IndexEcho { Unknown, Echoes, Zero };
+
+// Whether an answer carrying `index` answers packets first..last of a
+// controller whose way is `known`. Their own index counts; 0 counts unless
+// the controller is known to echo (0 is then an answer to a first packet,
+// an old one); any other index is an old or foreign answer. `shown` gets
+// what the answer tells of the controller's way (Unknown: nothing): any
+// index but 0 that it echoes, a 0 where no packet awaited has index 0 that
+// it does not.
+bool AnswerIndexCounts(std::uint32_t index, std::uint32_t first, std::uint32_t last, IndexEcho known,
+                       IndexEcho& shown);
+
 // Which frames are ours.
 struct EthernetFilter {
     std::uint8_t controllerMac[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};   // all 0xFF: any controller
     std::uint8_t address = 255;     // with a broadcast MAC, only replies from this screen (255: any)
     std::uint8_t command = 0;       // a reply answers this command
     std::int64_t sequence = -1;     // and carries this sequence number back (-1: any)
-    std::int64_t packetIndex = -1;  // an acknowledgement carries back the index of the packet it answers (-1: any)
+    std::int64_t packetIndex = -1;  // an acknowledgement answers the packet of this index (-1: any)
+    IndexEcho echo = IndexEcho::Unknown;   // by the rule of AnswerIndexCounts
     std::uint32_t capacity = 0;     // of the work buffer the reply data goes to
 };
 
@@ -31,6 +46,7 @@ struct EthernetVerdict {
     bool reply = false;           // a reply frame was accepted (its data may be empty)
     std::size_t dataOffset = 0;   // of the reply data in the frame
     std::uint32_t dataLength = 0; // reply data bytes, clipped to the frame and the capacity
+    IndexEcho shown = IndexEcho::Unknown;   // what an acknowledgement told of the controller's index
 };
 
 bool IsBroadcastMac(const std::uint8_t mac[6]);

@@ -58,7 +58,10 @@ public:
 
     bool write(const std::uint8_t* data, std::size_t length) override
     {
-        if (m_capture && pcap_sendpacket(m_capture->handle, data, static_cast<int>(length)) == 0)
+        // What came before this packet (an answer given twice) answers none
+        // that is still to go.
+        if (m_capture && DropWaitingFrames(*m_capture)
+            && pcap_sendpacket(m_capture->handle, data, static_cast<int>(length)) == 0)
             return true;
         // The adapter may have gone: the next block opens it again. The
         // controller saw nothing, so it refused nothing: the link failed.
@@ -101,6 +104,9 @@ public:
             wait = EthernetWait::Reply;
         else
             return COMM_OK;
+        // Acknowledgements and final answers may be filled differently.
+        IndexEcho& echo = wait == EthernetWait::Ack ? m_ackEcho : m_lastEcho;
+        filter.echo = echo;
         for (;;) {
             const int r = next(deadline);
             if (r == 0)
@@ -111,6 +117,8 @@ public:
                 return COMM_E_LINK_LOST;
             }
             const EthernetVerdict v = CheckEthernetFrame(wait, m_frame, m_length, filter);
+            if (v.shown != IndexEcho::Unknown)
+                filter.echo = echo = v.shown;
             if (!v.done)
                 continue;
             if (v.reply) {
@@ -152,6 +160,10 @@ private:
     CapturePair* m_capture = nullptr;   // the session's
     std::uint8_t m_ownMac[6] = {};
     std::uint32_t m_index = 0;
+    // How the controller fills the index of its acknowledgements and of its
+    // final answers, learnt for the blocks of the session.
+    IndexEcho m_ackEcho = IndexEcho::Unknown;
+    IndexEcho m_lastEcho = IndexEcho::Unknown;
     bool m_lost = false;   // a packet could not be sent
     const std::uint8_t* m_frame = nullptr;
     std::size_t m_length = 0;
@@ -190,13 +202,7 @@ CapturePair* SessionCapture(CommSession& session, const QByteArray& adapter)
     pair.timeout = timeout;
     // A fresh capture would not hold what came before this block (late
     // answers to the last one, frames that came while it was kept): drop it.
-    const platform::Deadline now = platform::Deadline::after(0);
-    const std::uint8_t* data = nullptr;
-    int length = 0;
-    int r = 1;
-    for (int i = 0; i < kCaptureFrames && r == 1; ++i)
-        r = NextCapturedFrame(pair, &data, &length, now);
-    if (r < 0) {
+    if (!DropWaitingFrames(pair)) {
         DropSessionCapture(session);
         if (!OpenCapture(pair, adapter.constData(), kCaptureLength, timeout))
             return nullptr;

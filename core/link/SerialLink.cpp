@@ -75,7 +75,8 @@ public:
 
     bool write(const std::uint8_t* data, std::size_t length) override
     {
-        drain();
+        if (!drain())
+            return false;
         if (m_port.write(reinterpret_cast<const char*>(data), static_cast<qint64>(length)) != qint64(length)) {
             m_lost = portGone();
             return false;
@@ -97,6 +98,9 @@ public:
 
     int read(std::uint8_t* buffer, int n, const platform::Deadline& deadline) override
     {
+        // A wait that is over ends even while bytes keep coming.
+        if (CancelPending() || deadline.passed())
+            return 0;
         while (m_port.bytesAvailable() <= 0) {
             // Nothing came yet: a cancel ends the wait as silence.
             if (CancelPending() || deadline.passed())
@@ -154,20 +158,29 @@ private:
         return true;
     }
 
-    void drain()
+    // False when the line did not fall quiet before the time-out or the
+    // cancel: a controller that talks on cannot be told from its answer.
+    bool drain()
     {
         m_port.clear(QSerialPort::Input);
         m_port.readAll();
         // Bytes still on their way are read and dropped until the line has
         // been quiet for the drain time.
+        const platform::Deadline deadline = platform::Deadline::after(static_cast<int>(m_session.timeout));
         const int wait = static_cast<int>(platform::clock().realDuration(platform::Millis(kSerialDrain)).count());
         pollfd p{static_cast<int>(m_port.handle()), POLLIN, 0};
-        while (p.fd >= 0 && !CancelPending() && ::poll(&p, 1, wait) > 0 && (p.revents & POLLIN)) {
+        bool quiet = true;
+        while (p.fd >= 0 && ::poll(&p, 1, wait) > 0 && (p.revents & POLLIN)) {
+            if (CancelPending() || deadline.passed()) {
+                quiet = false;
+                break;
+            }
             if (!m_port.waitForReadyRead(0) && m_port.bytesAvailable() == 0)
                 break;
             m_port.readAll();
         }
         m_port.clearError();
+        return quiet;
     }
 
     QSerialPort m_port;

@@ -103,7 +103,8 @@ public:
 
     bool write(const std::uint8_t* data, std::size_t length) override
     {
-        drain();
+        if (!drain())
+            return false;
         const platform::Deadline deadline = platform::Deadline::after(kConnectTimeout);
         std::size_t done = 0;
         while (done < length) {
@@ -131,8 +132,11 @@ public:
     int read(std::uint8_t* buffer, int n, const platform::Deadline& deadline) override
     {
         // One blocking receive per answer, as the least client does, woken
-        // at least every kCancelPollMs to ask for the cancel.
+        // at least every kCancelPollMs to ask for the cancel. A wait that is
+        // over ends even while bytes keep coming.
         for (;;) {
+            if (CancelPending() || deadline.passed())
+                return 0;
             const int slice = CancelSliceMs(deadline);
             if (slice > 0)
                 receiveWait(slice);
@@ -150,23 +154,25 @@ public:
                 return -1;
             }
             // Nothing came yet: a cancel ends the wait as silence.
-            if (CancelPending() || deadline.passed())
-                return 0;
         }
     }
 
 private:
     // Bytes left over from an earlier frame (an answer sent twice, a late
     // one) are not this frame's answer. A closed connection is left for the
-    // write or the reply check to find.
-    void drain()
+    // write or the reply check to find. False when the controller talked
+    // on until the time-out or the cancel: nothing it says could be told
+    // from an answer.
+    bool drain()
     {
-        std::uint8_t junk[256];
+        const platform::Deadline deadline = platform::Deadline::after(static_cast<int>(m_session.timeout));
+        std::uint8_t junk[4096];
         for (;;) {
             const ssize_t r = ::recv(m_fd, junk, sizeof junk, MSG_DONTWAIT);
-            if (r > 0 || (r < 0 && errno == EINTR))
-                continue;
-            return;
+            if (r <= 0 && !(r < 0 && errno == EINTR))
+                return true;
+            if (CancelPending() || deadline.passed())
+                return false;
         }
     }
 

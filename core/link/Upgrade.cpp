@@ -10,6 +10,7 @@
 #include "core/link/UpgradeStream.h"
 #include "core/api/Core.h"
 #include "core/model/ItemData.h"
+#include "platform/ByteIO.h"
 #include "platform/Clock.h"
 
 #include <pcap/pcap.h>
@@ -144,6 +145,12 @@ public:
         // A record sent again keeps the indexes its packets had.
         if (!resend)
             m_base = m_next;
+        // An answer that came before this record (one given twice, a late
+        // one) is not its answer.
+        if (!m_capture || !DropWaitingFrames(*m_capture)) {
+            failed();
+            return false;
+        }
         std::uint32_t index = m_base;
         std::uint8_t packet[kLinkHeaderSize + kChunkSize];
         for (std::size_t at = 0; at < size; at += kChunkSize, ++index) {
@@ -177,7 +184,14 @@ public:
             sawFrame = true;
             if (length <= static_cast<int>(kEthPayload) || !IsFromController(frame, static_cast<std::size_t>(length), m_target.mac.data()) || frame[kEthKind] != kKindStream)
                 continue;
-            return {StreamAnswerKind::Byte, frame[kEthPayload]};
+            // Only the answer to this record counts, as far as its index tells.
+            IndexEcho shown = IndexEcho::Unknown;
+            const bool counts =
+                AnswerIndexCounts(bytes::get32(frame, kEthPacketIndex), m_base, m_next - 1, m_echo, shown);
+            if (shown != IndexEcho::Unknown)
+                m_echo = shown;
+            if (counts)
+                return {StreamAnswerKind::Byte, frame[kEthPayload]};
         }
     }
 
@@ -197,8 +211,9 @@ private:
     const LinkTarget& m_target;   // the link's
     CapturePair* m_capture = nullptr;   // the session's
     std::uint8_t m_ownMac[6] = {};
-    std::uint32_t m_base = 0;
-    std::uint32_t m_next = 0;
+    std::uint32_t m_base = 0;   // the index of the record's first packet
+    std::uint32_t m_next = 0;   // past its last
+    IndexEcho m_echo = IndexEcho::Unknown;   // learnt from the answers
     bool m_lost = false;   // a packet could not go out, or the capture failed
 };
 

@@ -2,6 +2,8 @@
 
 #include "grid/Registry.h"
 
+#include <set>
+
 using namespace grid;
 using namespace gridtest;
 
@@ -274,11 +276,39 @@ TEST(Formulas, AFormulaKeptAsTextSaysWhy)
     EXPECT_EQ(why(u"=--1"), FormulaMessage::SignAfterOperator);
     Type(*g, 2, 2, u"=2*(-3)");
     EXPECT_NE(g->GetCell(2, 2).formula, nullptr);
-    // What does not parse stays text without a message, as before.
-    EXPECT_EQ(why(u"=1+"), FormulaMessage::None);
-    EXPECT_EQ(g->GetCell(2, 2).message, u"");
+    // Every form the grammar does not take says why.
+    const struct {
+        const char16_t* text;
+        FormulaMessage reason;
+    } forms[] = {
+        {u"=50%*2", FormulaMessage::UnknownCharacter},  {u"=-2^2", FormulaMessage::UnknownCharacter},
+        {u"=SUM(50%)", FormulaMessage::UnknownCharacter}, {u"=A1&B1", FormulaMessage::UnknownCharacter},
+        {u"=1<2", FormulaMessage::UnknownCharacter},    {u"=中文", FormulaMessage::UnknownCharacter},
+        {u"=1.2.3", FormulaMessage::BadNumber},         {u"=5E", FormulaMessage::BadNumber},
+        {u"=FOO(1)", FormulaMessage::UnknownName},      {u"=A0", FormulaMessage::UnknownName},
+        {u"=A1:XYZ", FormulaMessage::UnknownName},      {u"=SUM(B3:A1)", FormulaMessage::BadRange},
+        {u"=1+", FormulaMessage::ValueMissing},         {u"=", FormulaMessage::ValueMissing},
+        {u"=*2", FormulaMessage::ValueMissing},         {u"=()", FormulaMessage::ValueMissing},
+        {u"=SUM(1,)", FormulaMessage::ValueMissing},    {u"=(1+2", FormulaMessage::BracketNotClosed},
+        {u"=SUM(1,2", FormulaMessage::BracketNotClosed}, {u"=(1 2)", FormulaMessage::OperatorMissing},
+        {u"=SUM(1 2)", FormulaMessage::OperatorMissing}, {u"=SUM 1", FormulaMessage::BadCall},
+        {u"=NOT(1,2)", FormulaMessage::BadCall},        {u"=COUNTIF(\"EQ(1)\")", FormulaMessage::BadCriterion},
+        {u"=COUNTIF(A1:A3,\"SUM(1)\")", FormulaMessage::BadCriterion},
+        {u"=COUNTIF(A1:A3,\"EQ(A1:A2)\")", FormulaMessage::BadCriterion},
+        {u"=COUNTIF(A1:A3,\"EQ(1))", FormulaMessage::BadCriterion},
+    };
+    for (const auto& f : forms) {
+        EXPECT_EQ(why(f.text), f.reason) << QString::fromUtf16(f.text).toStdString();
+        EXPECT_FALSE(g->GetCell(2, 2).message.empty());
+    }
     // Each reason has a text of its own.
-    EXPECT_NE(FormulaMessageText(FormulaMessage::SelfReference), FormulaMessageText(FormulaMessage::TooDeep));
+    std::set<std::u16string> texts;
+    for (int m = int(FormulaMessage::Cycle); m <= int(FormulaMessage::Unreadable); ++m) {
+        EXPECT_FALSE(FormulaMessageText(FormulaMessage(m)).empty()) << m;
+        texts.insert(FormulaMessageText(FormulaMessage(m)));
+        EXPECT_EQ(FormulaMessageOf(FormulaMessageText(FormulaMessage(m))), FormulaMessage(m));
+    }
+    EXPECT_EQ(texts.size(), std::size_t(FormulaMessage::Unreadable));
 }
 
 TEST(Formulas, DependencyOrderAndRecalculation)
@@ -301,7 +331,7 @@ TEST(Formulas, TextsAndFailures)
     auto g = DefaultGrid();
     Type(*g, 1, 1, u"  =1+");
     EXPECT_EQ(Text(*g, 1, 1), "  =1+");
-    EXPECT_EQ(g->GetCell(1, 1).message, u"");
+    EXPECT_EQ(g->GetCell(1, 1).message, FormulaMessageText(FormulaMessage::ValueMissing));
     // Stored untrimmed, parsed upper-cased.
     EXPECT_TRUE(g->SetCellContent(1, 2, u" =sum(b2:b3)+pi()"));
     EXPECT_EQ(Shown(*g, 2, 1), "=SUM(B2:B3)+PI()");

@@ -19,7 +19,7 @@ struct Rival {
 };
 
 const Rival kRivals[] = {
-    {"EN", "scene", R"(\bprograms?\b(?!-list|\.dat))"},   // program.dat: a file's name
+    {"EN", "scene", R"(\bprograms?\b(?!-list|\.dat))", {"string 63380", "string 63381"}},   // program.dat: a file's name; the office program
     {"EN", "full colour", R"(\bthree[ -]colours?\b)", {"string 41027"}},   // the red, green and yellow border
     {"EN", "quit", R"(\bexit\b(?! (effect|speed)))"},
     {"EN", "stay time", R"(\bstay\b(?! time))", {"dialog 6235/6530"}},     // staying in the program
@@ -33,6 +33,11 @@ const Rival kRivals[] = {
     {"CN", "发送", "传送"},
     {"CN", "以太网直连", "原始以太网"},
     {"CN", "停留时间", "停留(?!时间)"},
+    {"CN", "显示屏", "屏幕"},
+    {"CN", "固件文件", "固件映像"},
+    {"CN", "节目列表文件", "^节目列表$"},   // the file dialog's type of a program list
+    {"EN", "Ethernet adapter", R"(\ban adapter\b)"},
+    {"EN", "cannot", R"(\bcan not\b|\bsever\b)"},
     {"TW", "全彩", "三色", {"string 41027"}},
     {"TW", "控制卡", "控制器"},
     {"TW", "傳送", "發送"},
@@ -42,6 +47,9 @@ const Rival kRivals[] = {
     {"TW", "模組", "單元板"},
     {"TW", "記憶體", "^儲存："},   // the memory label
     {"TW", "正數計時", "正數(?!計時)"},
+    {"TW", "管道", "管線"},
+    {"TW", "序列埠", "串列埠"},
+    {"TW", "節目清單檔案", "^節目清單$"},
 };
 
 QRegularExpression rivalExpression(const Rival& r)

@@ -666,6 +666,20 @@ TEST(RtfCodePage, PlainTextTakesTheFormItsMarkNames)
     // A mark and no more is an empty text; a cut-off last unit is no letter.
     EXPECT_EQ(decodePlainText(QByteArray("\xFF\xFE")), QString());
     EXPECT_EQ(decodePlainText(QByteArray("\xFF\xFE" "a\0b", 5)), QString("a") + QChar(QChar::ReplacementCharacter));
+    // A surrogate without its other half is no character in either form,
+    // as in UTF-8; a whole pair stays.
+    const QString lone = QString::fromUtf16(u"Gruss\xD834 aus Koeln\xDD1E 😀 end\xD83D");
+    const QString replaced = QString::fromUtf16(u"Gruss\uFFFD aus Koeln\uFFFD 😀 end\uFFFD");
+    for (const auto form : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QByteArray bytes = form == QStringConverter::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar c : lone) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            const bool le = form == QStringConverter::Utf16LE;
+            bytes.append(le ? lo : hi).append(le ? hi : lo);
+        }
+        EXPECT_EQ(decodePlainText(bytes), replaced);
+        EXPECT_EQ(decodePlainText(bytes.mid(2)), replaced) << "unmarked";
+    }
 }
 
 TEST(RtfReader, HebrewAndVietnameseRunsKeepTheirLastLetter)
@@ -791,6 +805,53 @@ TEST(RtfReader, KeepsFacesBulletsAndTabsAsWritten)
     EXPECT_EQ(tabs.property(RtfBarTabs).toList(), QVariantList{3000});
     const QByteArray written = writeRtf(doc);
     EXPECT_TRUE(written.contains("\\tldot\\tx1440\\tlhyph\\tqr\\tx2880\\tb3000")) << written.constData();
+}
+
+// What a writer leaves to the reader: labels it did not write out, a picture
+// bullet as a shape's picture, breaks inside a paragraph.
+TEST(RtfReader, LabelsPictureBulletsAndBreaksShowAsTheAuthorSawThem)
+{
+    const QByteArray head =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}"
+        "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01);}}"
+        "{\\listlevel\\levelnfc0\\levelfollow1{\\leveltext\\'05\\'00.\\'01.\\'02;}}\\listid1}"
+        "{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\'b7;}\\f1}\\listid2}"
+        "{\\list{\\listlevel\\levelnfc2\\levelstartat3\\levelfollow2{\\leveltext\\'03(\\'00);}}\\listid3}"
+        "{\\list{\\listlevel\\levelnfc255{\\leveltext\\'00;}}\\listid4}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}"
+        "{\\listoverride\\listid3\\ls3}{\\listoverride\\listid4\\ls4}}";
+    const struct {
+        const char* what;
+        const char* body;
+        const char16_t* shown;
+    } cases[] = {
+        {"numbers and letters from the list table",
+         "\\pard\\ls1 one\\par\\pard\\ls1 two\\par\\pard\\ls1\\ilvl1 sub\\par\\pard\\ls1\\ilvl1 sub\\par"
+         "\\pard\\ls1\\ilvl2 deep\\par\\pard\\ls1 three\\par\\pard\\ls1\\ilvl1 again\\par\\pard after\\par",
+         u"1.\tone\n2.\ttwo\na)\tsub\nb)\tsub\n2.b.1 deep\n3.\tthree\na)\tagain\nafter"},
+        {"a bullet, roman from three, no label",
+         "\\pard\\ls2 dot\\par\\pard\\ls3 r\\par\\pard\\ls3 s\\par\\pard\\ls4 none\\par",
+         u"•\tdot\n(iii)r\n(iv)s\nnone"},
+        {"a written label stays the one shown",
+         "\\pard{\\listtext 7.\\tab}\\ls1 own\\par\\pard\\ls1 next\\par", u"7.\town\n1.\tnext"},
+        {"an unknown list or level shows no label",
+         "\\pard\\ls9 unknown\\par\\pard\\ls2\\ilvl5 deep\\par", u"unknown\ndeep"},
+        {"a shape picture bullet",
+         "\\pard{\\listtext{\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict{\\f1 \\'b7}}\\tab}\\ls2 pic\\par",
+         u"•\tpic"},
+        {"a page break inside a paragraph",
+         "\\pard Before a page break.\\page After the page break.\\par", u"Before a page break.\nAfter the page break."},
+        {"a break after a paragraph's end adds no line",
+         "\\pard One.\\par\\page Two.\\par\\sect\\sectd Three.\\sect\\par Four.\\par",
+         u"One.\nTwo.\nThree.\n\nFour."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextDocument doc;
+        ASSERT_TRUE(readRtf(head + c.body + "}", &doc));
+        EXPECT_EQ(doc.toPlainText(), QString::fromUtf16(c.shown)) << doc.toPlainText().toStdString();
+    }
 }
 
 TEST(RtfCodePage, UnmarkedUtf16AndGb18030ReadAsTheirForms)

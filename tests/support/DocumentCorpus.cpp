@@ -399,6 +399,87 @@ QByteArray pictureBullets(bool nested)
     return rtf + "\\pard\\plain\\f0\\fs24 After the list\\par\r\n}\r\n";
 }
 
+// Lists as other writers and hand-made RTF give them: the list table and
+// each paragraph's \ls and \ilvl, but no \listtext to copy the label from.
+const char* kListsWithoutLabels =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fnil\\fcharset2 Symbol;}}\r\n"
+    "{\\*\\listtable{\\list\\listtemplateid1"
+    "{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"
+    "\\fi-360\\li720}"
+    "{\\listlevel\\levelnfc4\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}"
+    "\\fi-360\\li1440}\\listid100}\r\n"
+    "{\\list\\listtemplateid2{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1"
+    "{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f1\\fi-360\\li720}\\listid200}\r\n"
+    "{\\list\\listtemplateid3{\\listlevel\\levelnfc2\\leveljc0\\levelfollow0\\levelstartat1"
+    "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid300}}\r\n"
+    "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+    "{\\listoverride\\listid200\\listoverridecount0\\ls2}{\\listoverride\\listid300\\listoverridecount0\\ls3}}\r\n"
+    "\\pard\\plain\\f0\\fs24\\fi-360\\li720\\ls1\\ilvl0 First item\\par\r\n"
+    "\\pard\\plain\\f0\\fs24\\fi-360\\li720\\ls1\\ilvl0 Second item\\par\r\n"
+    "\\pard\\plain\\f0\\fs24\\fi-360\\li1440\\ls1\\ilvl1 Nested a\\par\r\n"
+    "\\pard\\plain\\f0\\fs24\\fi-360\\li1440\\ls1\\ilvl1 Nested b\\par\r\n"
+    "\\pard\\plain\\f0\\fs24\\fi-360\\li720\\ls1\\ilvl0 Third item\\par\r\n"
+    "\\pard\\plain\\f0\\fs24\\fi-360\\li720\\ls2\\ilvl0 A bullet\\par\r\n"
+    "\\pard\\plain\\f0\\fs24\\fi-360\\li720\\ls3\\ilvl0 Roman one\\par\r\n"
+    "\\pard\\plain\\f0\\fs24\\fi-360\\li720\\ls3\\ilvl0 Roman two\\par\r\n"
+    "\\pard\\plain\\f0\\fs24 After the lists\\par\r\n}\r\n";
+
+// A picture bullet as a word processor writes it for older readers: the
+// shape's picture, and the same bullet as text beside it.
+QByteArray shapePictureBullets()
+{
+    const QByteArray png = "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415478"
+                           "9c63f8cfc0000003010100c9fe92ef0000000049454e44ae426082";
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+                     "{\\f1\\fnil\\fcharset2 Symbol;}}\r\n"
+                     "{\\*\\listtable{\\list\\listtemplateid7"
+                     "{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1\\levelpicture0"
+                     "{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f1\\fi-360\\li720}"
+                     "{\\*\\listpicture{\\pict\\pngblip\\picw1\\pich1 " + png + "}}\\listid9}}\r\n"
+                     "{\\*\\listoverridetable{\\listoverride\\listid9\\listoverridecount0\\ls1}}\r\n";
+    for (const char* text : {"First shape bullet", "Second shape bullet"})
+        rtf += "\\pard\\plain\\f0\\fs24\\fi-360\\li720{\\listtext\\pard\\plain {\\*\\shppict{\\pict\\pngblip\\picw1\\pich1 "
+               + png + "}}{\\nonshppict{\\f1 \\'b7}}\\tab}\\ls1\\ilvl0 " + text + "\\par\r\n";
+    return rtf + "\\pard\\plain\\f0\\fs24 After the list\\par\r\n}\r\n";
+}
+
+// A shaded cell inside a nested table, as a word processor writes one: the
+// nested row's cells first, its properties after them.
+const char* kNestedShading =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+    "{\\colortbl;\\red255\\green204\\blue153;\\red153\\green255\\blue204;}\r\n"
+    "\\trowd\\trgaph108\\clcbpat1\\cellx3000\\cellx6000\r\n"
+    "\\pard\\plain\\intbl\\itap1\\f0\\fs24 Outer A\\cell\r\n"
+    "\\pard\\plain\\intbl\\itap2\\f0\\fs24 in1\\nestcell\r\n"
+    "\\pard\\plain\\intbl\\itap2\\f0\\fs24 in2\\nestcell\r\n"
+    "{\\*\\nesttableprops\\trowd\\trgaph108\\clcbpat2\\cellx1500\\cellx3000\\nestrow}{\\nonesttables\\par}\r\n"
+    "\\pard\\plain\\intbl\\itap1\\f0\\fs24\\cell\r\n"
+    "\\trowd\\trgaph108\\clcbpat1\\cellx3000\\cellx6000\\row\r\n"
+    "\\trowd\\trgaph108\\cellx3000\\clcbpat1\\cellx6000\r\n"
+    "\\pard\\plain\\intbl\\f0\\fs24 Outer C\\cell Outer D\\cell\r\n"
+    "\\trowd\\trgaph108\\cellx3000\\clcbpat1\\cellx6000\\row\r\n"
+    "\\pard\\plain\\f0\\fs24 After nested shading\\par\r\n}\r\n";
+
+// Page and section breaks inside a paragraph and after one.
+const char* kBreaksInText =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n"
+    "\\pard\\plain\\f0\\fs24 Before a page break.\\page After the page break.\\par\r\n"
+    "Before a section.\\sect\\sectd\\pard\\plain\\f0\\fs24 After the section.\\par\r\n"
+    "\\sect\\sectd\\pard\\plain\\f0\\fs24 A new section after a paragraph.\\par\r\n"
+    "Last.\\par\r\n}\r\n";
+
+// Footnotes in arabic digits and endnotes in lower-case roman, each
+// counting on its own.
+const char* kRomanEndnotes =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+    "{\\stylesheet{\\s0 Normal;}{\\s24\\sbasedon0\\snext24\\li340\\fi-340\\fs20 Footnote;}"
+    "{\\s25\\sbasedon0\\snext25\\li340\\fi-340\\fs20 Endnote;}}\\fet2\\ftnnar\\aftnnrlc\r\n"
+    "\\pard\\plain\\f0\\fs24 Foot{{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain\\s24\\li340\\fi-340\\f0\\fs20"
+    "{\\tab A footnote.}}}} and end{{\\super \\chftn{\\*\\footnote\\ftnalt \\chftn\\pard\\plain\\s25\\li340\\fi-340"
+    "\\f0\\fs20{\\tab An endnote.}}}} and again{{\\super \\chftn{\\*\\footnote\\ftnalt \\chftn\\pard\\plain\\s25"
+    "\\li340\\fi-340\\f0\\fs20{\\tab Second endnote.}}}} and a second foot{{\\super \\chftn{\\*\\footnote \\chftn"
+    "\\pard\\plain\\s24\\li340\\fi-340\\f0\\fs20{\\tab Footnote two.}}}} done.\\par\r\n}\r\n";
+
 // GB18030's four-byte characters under a Chinese face: 㐀 䶵 😀, then 中文.
 const char* kGb18030 =
     "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\r\n"
@@ -443,6 +524,12 @@ QList<CorpusDocument> documentCorpus()
     out.append({QStringLiteral("marks-left-out"), {}, QByteArray(kMarkLeftOut), {}, false, QByteArray(kMarkLeftOutShown)});
     out.append({QStringLiteral("picture-bullet"), {}, pictureBullets(false)});
     out.append({QStringLiteral("nested-picture-list"), {}, pictureBullets(true)});
+    out.append({QStringLiteral("lists-without-labels"), {}, QByteArray(kListsWithoutLabels)});
+    out.append({QStringLiteral("shape-picture-bullet"), {}, shapePictureBullets()});
+    out.append({QStringLiteral("breaks-in-text"), {}, QByteArray(kBreaksInText)});
+    out.append({QStringLiteral("roman-endnotes"), {}, QByteArray(kRomanEndnotes)});
+    out.append({QStringLiteral("nested-shading"), {}, QByteArray(kNestedShading)});
+
     for (const FlatPart& p : kParts)
         if (QByteArray(p.name) == "tracked-changes" || QByteArray(p.name) == "file-name-field")
             out.append({QString::fromLatin1(p.name) + QStringLiteral("-doc"), flatOdt({&p}), {}, {}, true});

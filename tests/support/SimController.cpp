@@ -1,6 +1,7 @@
 #include "support/SimController.h"
 
 #include "core/api/OwnerThread.h"
+#include "core/api/SettingLimits.h"
 #include "core/api/WorkMode.h"
 #include "core/model/CoreState.h"
 #include "platform/Clock.h"
@@ -119,6 +120,42 @@ bool startsBlock(const std::uint8_t* p, std::size_t n)
     return n >= kFrameHeaderSize && ReadFrameHeader(p, h) && bytes::get16(p, 24) == FrameCheckValue(p, 24);
 }
 
+// A settings read as a controller out of its mind answers it: values the
+// limits refuse (a panel too wide, too bright; no port; Wi-Fi choices that
+// do not exist).
+Bytes beyondLimits(std::uint8_t command, Bytes b)
+{
+    const std::size_t least = command == 17 ? 24 : command == 23 ? 50 : command == 26 ? 56 : 0;
+    if (b.size() < least)
+        return b;
+    switch (command) {
+    case 17:
+        bytes::put16(b.data(), 8, MAX_PANEL_WIDTH + 1);
+        bytes::put16(b.data(), 22, static_cast<std::uint16_t>(LimitOf(SET_BRIGHTNESS).most + 1));
+        break;
+    case 23:
+        b[24] = static_cast<std::uint8_t>(kAddressSourceRange.most + 1);
+        bytes::put16(b.data(), 48, 0);
+        break;
+    case 26:
+        for (std::size_t at : {44, 48, 52})
+            bytes::put32(b.data(), at, static_cast<std::uint32_t>(kWifiChoiceRange.most + 1));
+        break;
+    default: break;
+    }
+    return b;
+}
+
+// Commands a controller answers with a reply frame: a refusal of one is a
+// frame without data, of any other the refusal status byte.
+bool answeredByFrame(std::uint8_t command)
+{
+    return command == 0 || command == 17 || command == 19 || command == 21 || command == 23 || command == 26;
+}
+
+// Chatter: not 'A', no status byte a sender takes as a refusal, no magic.
+constexpr std::uint8_t kChatterByte = 0x55;
+
 }  // namespace
 
 // ---- the controller ----
@@ -140,12 +177,22 @@ void SimController::setFaults(const Faults& f)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_faults = f;
+    m_framesCame = 0;
 }
 
 Faults SimController::faults() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_faults;
+    Faults f = m_faults;
+    if (f.silentAfter >= 0 && m_framesCame > f.silentAfter)
+        f.silent = true;
+    return f;
+}
+
+void SimController::frameCame()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_framesCame;
 }
 
 void SimController::setAnswer(std::uint8_t command, const Bytes& data)
@@ -200,6 +247,7 @@ void SimController::clearRecords()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_blocks.clear();
+    m_firmware.clear();
     m_blockBytes = 0;
     m_taken = 0;
 }
@@ -208,6 +256,31 @@ void SimController::onBlock(std::function<void(const Block&)> seen)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_seen = std::move(seen);
+}
+
+bool SimController::inLoader() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_inLoader;
+}
+
+std::vector<Bytes> SimController::firmware() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_firmware;
+}
+
+Reply SimController::receiveRecord(const Bytes& record)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_taken;
+        if (m_faults.refuseBlock >= 0 && m_taken == std::size_t(m_faults.refuseBlock))
+            return {Reply::Status, {kRefusedByte}};
+        m_firmware.push_back(record);
+    }
+    m_arrived.notify_all();
+    return {Reply::Status, {0x11}};
 }
 
 Reply SimController::receive(const Block& block)
@@ -219,11 +292,17 @@ Reply SimController::receive(const Block& block)
         m_blocks.push_back(block);
         m_blockBytes += block.data.size();
         ++m_taken;
+        // Only an upgrade request it took puts it into its loader.
+        m_inLoader = false;
         while (m_blocks.size() > 1 && m_blockBytes > kKeptBytes) {
             m_blockBytes -= m_blocks.front().data.size();
             m_blocks.pop_front();
         }
-        reply = answer(block);
+        // A refused block changes nothing the controller keeps.
+        if (m_faults.refuseBlock >= 0 && m_taken == std::size_t(m_faults.refuseBlock))
+            reply = answeredByFrame(block.header.command) ? Reply{Reply::Frame, {}} : Reply{Reply::Status, {kRefusedByte}};
+        else
+            reply = answer(block);
         seen = m_seen;
     }
     m_arrived.notify_all();
@@ -238,7 +317,8 @@ Reply SimController::answer(const Block& block)
     const std::uint8_t cmd = block.header.command;
     auto frame = [&](const Bytes& data) {
         const auto it = m_answers.find(cmd);
-        return Reply{Reply::Frame, it != m_answers.end() ? it->second : data};
+        const Bytes& answer = it != m_answers.end() ? it->second : data;
+        return Reply{Reply::Frame, m_faults.outOfLimits ? beyondLimits(cmd, answer) : answer};
     };
     auto word = [&] { return block.data.size() >= 4 ? bytes::get32(block.data.data(), 0) : 0u; };
     switch (cmd) {
@@ -252,6 +332,7 @@ Reply SimController::answer(const Block& block)
     case 17: return frame(m_hardware);
     case 18: m_time = word(); return {};
     case 19: return frame(m_version);
+    case 20: m_inLoader = true; return {Reply::Ack, {}};
     case 21: return frame(Bytes(4, 0));
     case 22: m_ip = block.data; m_ip.resize(60); return {};
     case 23: return frame(m_ip);
@@ -349,9 +430,20 @@ Bytes Peer::streamReply(const Block& block, const Reply& reply) const
     if (f.lateMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(f.lateMs));
     Bytes out = f.strayBefore;
+    const std::size_t answerAt = out.size();
+    // The answer (not what goes before it) once more.
+    auto twice = [&] {
+        if (f.answerTwice)
+            out.insert(out.end(), out.begin() + std::ptrdiff_t(answerAt), out.end());
+        return out;
+    };
+    if (reply.kind == Reply::Status) {
+        out.insert(out.end(), reply.data.begin(), reply.data.end());
+        return twice();
+    }
     if (reply.kind == Reply::Ack) {
         out.push_back(f.garble ? 'B' : kAckByte);
-        return out;
+        return twice();
     }
     if (f.oversizedFirst) {
         FrameHeader big;
@@ -388,7 +480,46 @@ Bytes Peer::streamReply(const Block& block, const Reply& reply) const
     }
     const Bytes frame = m_controller.frameBytes(block, reply);
     out.insert(out.end(), frame.begin(), frame.end());
-    return out;
+    return twice();
+}
+
+bool Peer::chatter(int fd, int ms)
+{
+    const Bytes talk(4096, kChatterByte);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    bool open = true;
+    while (open && talking(until, ms)) {
+        pollfd p[2] = {{fd, POLLIN | POLLOUT, 0}, {m_wakeFd[0], POLLIN, 0}};
+        if (::poll(p, 2, 10) < 0 && errno != EINTR)
+            break;
+        if (p[1].revents & POLLIN)
+            break;
+        if (p[0].revents & (POLLIN | POLLHUP)) {
+            std::uint8_t tmp[4096];
+            const ssize_t r = ::read(fd, tmp, sizeof tmp);
+            if (r > 0)
+                record(Bytes(tmp, tmp + r), true);
+            else if (r == 0 || (errno != EAGAIN && errno != EINTR && errno != EIO))
+                open = false;
+        }
+        // As fast as the far end takes it, so it never runs dry.
+        if (open && (p[0].revents & POLLOUT)) {
+            const ssize_t w = ::send(fd, talk.data(), talk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (w < 0 && errno == ENOTSOCK) {
+                [[maybe_unused]] const ssize_t u = ::write(fd, talk.data(), talk.size());
+            } else if (w < 0 && errno != EAGAIN && errno != EINTR)
+                open = false;
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return open && !m_stop;
+}
+
+bool Peer::talking(std::chrono::steady_clock::time_point until, int ms) const
+{
+    return !m_stop && m_controller.faults().chatterMs != 0 && (ms < 0 || std::chrono::steady_clock::now() < until);
 }
 
 // ---- TCP ----
@@ -467,6 +598,29 @@ void TcpPeer::session(int fd)
         return true;
     };
     for (;;) {
+        // In its loader, what does not start a frame (AA AA) is a firmware
+        // record: a big-endian length and that many bytes.
+        if (m_controller.inLoader()) {
+            if (!fill(2))
+                return;
+            if (buffer[0] != 0xAA || buffer[1] != 0xAA) {
+                const std::size_t size = 2 + ((std::size_t(buffer[0]) << 8) | buffer[1]);
+                if (!fill(size))
+                    return;
+                const Bytes taken(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
+                buffer.erase(buffer.begin(), buffer.begin() + std::ptrdiff_t(size));
+                record(taken, false);
+                m_controller.frameCame();
+                if (const Faults f = m_controller.faults(); f.chatterMs != 0 && !f.silent) {
+                    if (!chatter(fd, f.chatterMs))
+                        return;
+                    buffer.clear();
+                    continue;
+                }
+                writeAll(fd, streamReply(Block{}, m_controller.receiveRecord(taken)));
+                continue;
+            }
+        }
         if (!fill(kFrameHeaderSize))
             return;
         FrameHeader h;
@@ -481,7 +635,14 @@ void TcpPeer::session(int fd)
         const Bytes frame(buffer.begin(), buffer.begin() + kFrameHeaderSize + h.length);
         buffer.erase(buffer.begin(), buffer.begin() + frame.size());
         record(frame, false);
+        m_controller.frameCame();
         const Faults f = m_controller.faults();
+        if (h.offset == 0 && f.chatterMs != 0 && !f.silent) {
+            if (!chatter(fd, f.chatterMs))
+                return;
+            buffer.clear();
+            continue;
+        }
         if (h.offset == 0) {
             if (f.resetOnBlock) {
                 const linger abort{1, 0};   // the close sends a reset
@@ -502,7 +663,8 @@ void TcpPeer::session(int fd)
             if (h.offset == 0 && f.statusAfterFirst >= 0)
                 writeAll(fd, Bytes{static_cast<std::uint8_t>(f.statusAfterFirst)});
             else
-                writeAll(fd, Bytes(f.ackTwice ? 2 : 1, static_cast<std::uint8_t>(f.garble ? 'B' : kAckByte)));
+                writeAll(fd, Bytes(f.ackTwice || f.answerTwice ? 2 : 1,
+                                   static_cast<std::uint8_t>(f.garble ? 'B' : kAckByte)));
             continue;
         }
         if (h.offset == 0 && f.statusAfterFirst >= 0 && !f.silent)
@@ -549,6 +711,7 @@ void UdpPeer::serve()
         if (r <= 0)
             continue;
         record(Bytes(buf, buf + r), false);
+        m_controller.frameCame();
         const Faults f = m_controller.faults();
         if (r == 4 && bytes::get32(buf, 0) == 0 && !f.silent) {
             const std::uint8_t a = m_controller.address();
@@ -630,6 +793,13 @@ void PtyPeer::serve()
             FrameHeader h;
             ReadFrameHeader(buffer.data(), h);
             const Faults f = m_controller.faults();
+            if (f.chatterMs != 0 && !f.silent) {
+                m_controller.frameCame();
+                if (!chatter(m_master, f.chatterMs))
+                    return;
+                buffer.clear();
+                break;
+            }
             const std::size_t firstChunk = kFrameHeaderSize + std::min<std::size_t>(h.length, kChunkSize);
             if (!statusSent && buffer.size() >= firstChunk && f.statusAfterFirst >= 0 && !f.silent) {
                 writeAll(m_master, Bytes{static_cast<std::uint8_t>(f.statusAfterFirst)});
@@ -640,6 +810,7 @@ void PtyPeer::serve()
             Block block{h, Bytes(buffer.begin() + kFrameHeaderSize, buffer.begin() + kFrameHeaderSize + h.length)};
             buffer.erase(buffer.begin(), buffer.begin() + kFrameHeaderSize + h.length);
             statusSent = false;
+            m_controller.frameCame();
             const Reply reply = m_controller.receive(block);
             writeAll(m_master, streamReply(block, reply));
         }
@@ -683,6 +854,8 @@ EthernetPeer::~EthernetPeer()
 void EthernetPeer::sendFrame(const std::uint8_t* to, std::uint8_t kind, const Bytes& payload, std::uint32_t index,
                              const std::uint8_t* from)
 {
+    if (m_controller.faults().zeroAckIndex)
+        index = 0;
     Bytes frame(kLinkHeaderSize);
     WriteLinkHeader(frame.data(), to, from ? from : m_mac, kind, static_cast<std::uint16_t>(payload.size()), index);
     frame.insert(frame.end(), payload.begin(), payload.end());
@@ -707,7 +880,7 @@ void EthernetPeer::answerChunk(const Faults& f, int chunk, const std::uint8_t* t
     std::uint8_t stranger[6];
     std::memcpy(stranger, m_mac, 6);
     stranger[5] ^= 0x5A;
-    for (int i = 0; i < times * (f.ackTwice ? 2 : 1); ++i)
+    for (int i = 0; i < times * (f.ackTwice || f.answerTwice ? 2 : 1); ++i)
         sendFrame(to, kind, payload, index, chunk == f.strangerAck ? stranger : nullptr);
 }
 
@@ -749,7 +922,14 @@ void EthernetPeer::serve()
             block.data.insert(block.data.end(), payload, payload + payloadLength);
             ++chunk;
         }
+        m_controller.frameCame();
         const Faults f = m_controller.faults();
+        if (first && f.chatterMs != 0 && !f.silent) {
+            inBlock = false;
+            if (!chatterFrames(sender, index, f.chatterMs))
+                return;
+            continue;
+        }
         const bool last = block.data.size() >= expected;
         if (first && f.statusAfterFirst >= 0 && !f.silent)
             sendFrame(sender, kKindRequest, Bytes{static_cast<std::uint8_t>(f.statusAfterFirst)}, index);
@@ -766,6 +946,8 @@ void EthernetPeer::serve()
                 std::this_thread::sleep_for(std::chrono::milliseconds(f.lateMs));
             if (f.finalByte >= 0)
                 answerChunk(f, chunk, sender, kKindRequest, Bytes{static_cast<std::uint8_t>(f.finalByte)}, index);
+            else if (reply.kind == Reply::Status)
+                answerChunk(f, chunk, sender, kKindRequest, reply.data, index, f.repeatLast + 1);
             else if (reply.kind == Reply::Ack)
                 answerChunk(f, chunk, sender, kKindRequest,
                             Bytes{static_cast<std::uint8_t>(f.garble ? 'B' : kAckByte)}, index, f.repeatLast + 1);
@@ -775,6 +957,28 @@ void EthernetPeer::serve()
         }
         ++m_served;
     }
+}
+
+bool EthernetPeer::chatterFrames(const std::uint8_t* to, std::uint32_t index, int ms)
+{
+    const Bytes talk(16, kChatterByte);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (talking(until, ms)) {
+        // Bursts faster than a sender reads them one by one, what came dropped.
+        for (int i = 0; i < 32; ++i)
+            sendFrame(to, kKindRequest, talk, index);
+        std::uint8_t buf[2048];
+        sockaddr_ll from{};
+        socklen_t len = sizeof from;
+        for (ssize_t r; (r = ::recvfrom(m_fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len)) > 0;
+             len = sizeof from)
+            if (from.sll_pkttype != PACKET_OUTGOING)
+                record(Bytes(buf, buf + r), false);
+        pollfd wake{m_wakeFd[0], POLLIN, 0};
+        if (::poll(&wake, 1, 1) > 0)
+            return false;
+    }
+    return !m_stop;
 }
 
 // ---- network namespace ----

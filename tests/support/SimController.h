@@ -12,6 +12,7 @@
 #include "core/link/Frame.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -39,9 +40,12 @@ struct Block {
 
 // What the controller sends back after a block (or after a chunk).
 struct Reply {
-    enum Kind { None, Ack, Frame } kind = None;
-    Bytes data;   // of a reply frame
+    enum Kind { None, Ack, Frame, Status } kind = None;
+    Bytes data;   // of a reply frame; the one byte of a status
 };
+
+// The status byte of a refusal.
+constexpr std::uint8_t kRefusedByte = 0xE5;
 
 // How the controller misbehaves; applies to every block until changed.
 struct Faults {
@@ -69,6 +73,19 @@ struct Faults {
     int lateAckMs = 0;
     int strangerAck = -1;          // raw Ethernet: this chunk is answered from another address
     int finalByte = -1;            // the last chunk is answered by this byte instead of the acknowledgement
+    // Misbehaviours of a whole controller, as sim_controller's options name
+    // them ("answers late" is lateMs above).
+    int chatterMs = 0;             // talks: from a block's first frame, bytes that are neither 'A' nor a frame
+                                   // (raw Ethernet: kind-2 frames of them) stream for this long (real ms, -1 without
+                                   // end) in place of any answer; what comes meanwhile is read and dropped
+    bool answerTwice = false;      // every acknowledgement and every final answer goes out twice
+    int silentAfter = -1;          // stops: after this many frames (TCP frames, raw-Ethernet packets, serial blocks,
+                                   // probes) since these faults were set, nothing is answered
+    int refuseBlock = -1;          // the block of this number (1: the first since clearRecords()) is refused: its
+                                   // settings are not kept, it is answered by kRefusedByte (a read: by a reply
+                                   // frame without data)
+    bool zeroAckIndex = false;     // raw Ethernet: every answer carries packet index 0 in its link header
+    bool outOfLimits = false;      // reads of hardware, network and Wi-Fi settings answer values outside the limits
 };
 
 class SimController {
@@ -79,8 +96,13 @@ public:
     std::uint8_t address() const { return m_address; }
     void setAddress(std::uint8_t a) { m_address = a; }
 
+    // Setting faults starts the count of silentAfter again.
     void setFaults(const Faults& f);
+    // The faults in effect: silent once silentAfter frames came.
     Faults faults() const;
+    // Called by the peers for every frame (or probe) that comes, before
+    // they look at the faults for it.
+    void frameCame();
     // Replaces the answer to one command (e.g. a short or untidy block).
     void setAnswer(std::uint8_t command, const Bytes& data);
 
@@ -97,6 +119,15 @@ public:
     void setVersion(std::uint32_t hardwareId, std::uint32_t firmware, std::uint32_t word);
     // The settings it keeps, as a hardware block (52 bytes).
     void setHardware(const Bytes& block);
+    // In its loader: an upgrade request was taken and no other block came
+    // since; over TCP the record stream that follows is answered record by
+    // record, accepted (0x11) unless the faults say otherwise.
+    bool inLoader() const;
+    // Called by the peers for every firmware record (length prefix
+    // included); it counts as a block for refuseBlock.
+    Reply receiveRecord(const Bytes& record);
+    // The firmware records taken since clearRecords(), refused ones left out.
+    std::vector<Bytes> firmware() const;
 
     // The blocks received since clearRecords(), in order, as far as
     // kKeptBytes holds them (else the newest).
@@ -130,8 +161,11 @@ private:
     std::uint32_t m_time = 0, m_switch = 0;
     int m_resets = 0, m_clears = 0;
     std::deque<Block> m_blocks;
+    std::vector<Bytes> m_firmware;
+    bool m_inLoader = false;
     std::size_t m_blockBytes = 0;   // data of m_blocks
     std::size_t m_taken = 0;        // blocks since clearRecords()
+    int m_framesCame = 0;           // since the faults were set
     std::function<void(const Block&)> m_seen;
 };
 
@@ -156,6 +190,12 @@ protected:
     void record(const Bytes& bytes, bool append);
     // Sleeps and stray bytes of the faults, then the reply bytes.
     Bytes streamReply(const Block& block, const Reply& reply) const;
+    // Streams chatter on `fd` for `ms` (real, -1 without end) or until the
+    // fault is cleared, while reading and dropping what comes; false when
+    // the peer stops or `fd` closed.
+    bool chatter(int fd, int ms);
+    // Chatter goes on: the peer serves, the fault stands, the time is not up.
+    bool talking(std::chrono::steady_clock::time_point until, int ms) const;
 
     SimController& m_controller;
     std::atomic<bool> m_stop{false};
@@ -252,6 +292,9 @@ private:
     // The answer to chunk `chunk` of a block, as the faults shape it.
     void answerChunk(const Faults& f, int chunk, const std::uint8_t* to, std::uint8_t kind, const Bytes& payload,
                      std::uint32_t index, int times = 1);
+    // Kind-2 frames of chatter to `to` for `ms` (real, -1 without end);
+    // false when the peer stops.
+    bool chatterFrames(const std::uint8_t* to, std::uint32_t index, int ms);
     int m_fd = -1;
     int m_ifindex = 0;
     std::uint8_t m_mac[6] = {};

@@ -64,6 +64,12 @@ void UpgradeController::script(const Bytes& answers)
     m_script.assign(answers.begin(), answers.end());
 }
 
+void UpgradeController::answerTwice(bool twice)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_twice = twice;
+}
+
 std::vector<std::pair<int, UpgradeController::Bytes>> UpgradeController::blocks() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -244,7 +250,7 @@ UpgradeController::Bytes UpgradeController::feed(const std::uint8_t* data, std::
             break;
         }
         if (answer)
-            out.push_back(answer);
+            out.insert(out.end(), m_twice ? 2 : 1, answer);
     }
     return out;
 }
@@ -305,8 +311,9 @@ void UpgradeController::serveEthernet()
             m_records.push_back(record);
             record.clear();
             const std::uint8_t answer = nextAnswer();
+            const bool twice = m_twice;
             lock.unlock();
-            if (answer)
+            for (int i = 0; answer && i < (twice ? 2 : 1); ++i)
                 reply(frame + 6, 3, answer);
         }
     }

@@ -39,6 +39,8 @@ public:
     // close the connection (TCP) instead of answering.
     static constexpr std::uint8_t kHangUp = 0xFF;
     void script(const Bytes& answers);
+    // Every answer to a record goes out twice.
+    void answerTwice(bool twice);
     // Stream links: answer the version read (command 19) with these words,
     // as a controller does before it is upgraded, instead of 'A'.
     void setVersion(std::uint32_t hardwareId, std::uint32_t firmware, std::uint32_t word);
@@ -62,6 +64,7 @@ private:
     mutable std::mutex m_mutex;
     Bytes m_pending;
     bool m_hangUp = false;
+    bool m_twice = false;
     std::deque<std::uint8_t> m_script;
     std::vector<std::pair<int, Bytes>> m_blocks;
     std::vector<Bytes> m_records;

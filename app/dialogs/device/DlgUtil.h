@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the device dialogs: control ids, pack texts, the
 // red result label and the ";"-ended lists of the pack's strings.
+#include "app/spine/HostAddress.h"
 #include "app/spine/Messages.h"
 #include "app/controls/ControlMessages.h"
 #include "platform/LangPack.h"
@@ -22,10 +23,7 @@ inline QString dlgText(unsigned templateId, unsigned controlId)
 // A control's label as the name of its value in a message: no colon, no mnemonic.
 inline QString fieldName(unsigned templateId, unsigned controlId)
 {
-    QString t = dlgText(templateId, controlId).remove(u'&').trimmed();
-    while (t.endsWith(u':') || t.endsWith(u'\uFF1A'))
-        t.chop(1);
-    return t;
+    return spine::FieldName(templateId, controlId);
 }
 
 // Result and status texts are drawn in red.

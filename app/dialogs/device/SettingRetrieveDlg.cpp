@@ -24,11 +24,12 @@ namespace dialogs {
 
 namespace {
 constexpr unsigned IDL_LINKS = 6500, IDL_ADDRESSES = 6501, IDL_PORT = 6502;
-constexpr int kRangeSizes[5] = {16, 32, 64, 128, 254};
+// The largest range is every address a controller takes.
+constexpr int kRangeSizes[5] = {16, 32, 64, 128, int(MAX_CONTROLLER_ADDRESS)};
 // The check state an item had before its last change, to see real transitions.
 constexpr int kOldCheckRole = Qt::UserRole + 1;
 
-// A number 1-65535 written in digits only; 0 otherwise.
+// A port written in digits only, within the limits; 0 otherwise.
 unsigned short portNumber(const QString& text)
 {
     const QString t = text.trimmed();
@@ -39,7 +40,7 @@ unsigned short portNumber(const QString& text)
             return 0;
     }
     const unsigned v = t.toUInt();
-    return v >= 1 && v <= 65535 ? static_cast<unsigned short>(v) : 0;
+    return kDevicePortRange.holds(v) ? static_cast<unsigned short>(v) : 0;
 }
 
 QString textOf(const char* field, std::size_t size)
@@ -391,7 +392,9 @@ void CSettingRetrieveDlg::OnBnClickedAddPort()
 {
     const unsigned short port = portNumber(m_portEdit->text());
     if (!port) {
-        controls::MessageBox::warning(this, windowTitle(), platform::langString(IDS_BAD_PORT));
+        controls::MessageBox::warning(
+            this, windowTitle(),
+            spine::OutOfLimitsText(fieldName(IDD, IDL_PORT), spine::TypedNumber(m_portEdit->text()), kDevicePortRange));
         m_portEdit->setFocus();
         m_portEdit->selectAll();
         return;

@@ -238,6 +238,22 @@ void CSettingWIFI::OnBnClickedRead()
     UpdateMode();
 }
 
+bool CSettingWIFI::nameAllowed(const QByteArray& ssid)
+{
+    if (WifiNameAllowed(ssid.size()))
+        return true;
+    QWidget* edit = joinMode() ? static_cast<QWidget*>(m_network) : m_ownName;
+    const QString field = fieldName(IDD, joinMode() ? IDL_NETWORK : IDL_OWN_NAME);
+    controls::MessageBox::warning(this, windowTitle(),
+                                  ssid.isEmpty() ? platform::langString(IDS_NO_NAME).arg(field)
+                                                 : platform::langString(IDS_NAME_TOO_LONG)
+                                                       .arg(field)
+                                                       .arg(ssid.size())
+                                                       .arg(kSsidMaxBytes));
+    edit->setFocus();
+    return false;
+}
+
 bool CSettingWIFI::allowedToSend(const tagGlobalInfo& g)
 {
     const struct {
@@ -284,10 +300,11 @@ void CSettingWIFI::OnBnClickedWrite()
     tagGlobalInfo g = m_values;
     const QByteArray storedSsid = StoredSsid(g);
     const QByteArray storedKey = StoredWifiKey(g);
+    QByteArray ssid;
     if (joinMode()) {
         // A network chosen from the list keeps the bytes it was seen with.
         const QString name = m_network->currentText();
-        QByteArray ssid = bytesFor(name, storedSsid);
+        ssid = bytesFor(name, storedSsid);
         const int seen = m_network->findText(name, Qt::MatchExactly);
         if (seen >= 0)
             ssid = m_network->itemData(seen).toByteArray();
@@ -295,11 +312,11 @@ void CSettingWIFI::OnBnClickedWrite()
     } else {
         const int encryption = m_encryption->currentIndex() >= 0 ? m_encryption->currentData().toInt() : -1;
         const int security = m_security->currentIndex() >= 0 ? m_security->currentData().toInt() : -1;
-        StoreWifiOwn(g, bytesFor(m_ownName->text(), storedSsid), encryption, security,
-                     bytesFor(m_ownKey->text(), storedKey));
+        ssid = bytesFor(m_ownName->text(), storedSsid);
+        StoreWifiOwn(g, ssid, encryption, security, bytesFor(m_ownKey->text(), storedKey));
     }
     m_result->clear();
-    if (!allowedToSend(g))
+    if (!nameAllowed(ssid) || !allowedToSend(g))
         return;
     // The Wi-Fi block is not answered: one that went out was only sent.
     if (!writeToController(

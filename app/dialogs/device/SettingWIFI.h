@@ -38,6 +38,7 @@ public:
     enum : unsigned { IDS_ENCRYPTIONS = 48274, IDS_SECURITIES = 48275, IDS_READ_DONE = 48276,
                       IDS_READ_FAILED = 48277, IDS_WRITE_DONE = 48278, IDS_WRITE_FAILED = 48279,
                       IDS_NEVER_READ = 63320, IDS_SEND_THEM = 63323, IDS_SENT = 63324, IDS_OUT_OF_RANGE = 63325,
+                      IDS_NO_NAME = 63471, IDS_NAME_TOO_LONG = 63472,
                       IDI_RESCAN = 6059 };
 
     // A null scanner asks NetworkManager on the system bus; the dialog keeps it.
@@ -62,6 +63,8 @@ private:
     void onNetworkChosen(int index);
     // The bytes to store for a text: those it was shown from, else the text encoded.
     QByteArray bytesFor(const QString& text, const QByteArray& shownFrom) const;
+    // Refuses a name the controller cannot use, saying why.
+    bool nameAllowed(const QByteArray& ssid);
     // Refuses a choice outside the controller's range; asks before sending values never read.
     bool allowedToSend(const tagGlobalInfo& g);
 

@@ -200,19 +200,20 @@ void CSettingWan::OnBnClickedWrite()
         m_address[bad]->selectAll();
         return;
     }
-    m_port->setValue(edited.DevicePort);
-    if (!DevicePortAllowed(edited.DevicePort) || !AddressSourceAllowed(edited.DhcpFlag)) {
-        const bool port = !DevicePortAllowed(edited.DevicePort);
+    // The port as typed: one outside the limits is refused, not moved into them.
+    if (!kDevicePortRange.holds(v.port) || !AddressSourceAllowed(edited.DhcpFlag)) {
+        const bool port = !kDevicePortRange.holds(v.port);
         const ValueRange& range = port ? kDevicePortRange : kAddressSourceRange;
         controls::MessageBox::warning(
             this, windowTitle(),
             platform::langString(IDS_OUT_OF_RANGE)
                 .arg(fieldName(IDD, port ? int(IDL_WAN_PORT) : int(IDC_DHCP)))
-                .arg(port ? int(edited.DevicePort) : int(edited.DhcpFlag))
+                .arg(port ? v.port : int(edited.DhcpFlag))
                 .arg(range.least)
                 .arg(range.most));
         return;
     }
+    m_port->setValue(edited.DevicePort);
     if (!confirmWrite(edited))
         return;
     // The network block is not answered: one that went out was only sent.

@@ -16,6 +16,9 @@ inline constexpr int kWifiKeyMaxBytes = 64;
 inline constexpr char kDefaultWifiKey[] = "7305918264";
 
 QByteArray StoredSsid(const tagGlobalInfo& g);
+// A network the controller can join or open has a name of 1 to
+// kSsidMaxBytes bytes: an empty one would take it off every network.
+constexpr bool WifiNameAllowed(qsizetype bytes) { return bytes >= 1 && bytes <= kSsidMaxBytes; }
 QByteArray StoredWifiKey(const tagGlobalInfo& g);
 // Bytes shown as text: UTF-8 when they are valid UTF-8, else the ANSI code page.
 QString DecodeWifiText(const QByteArray& bytes);

@@ -102,7 +102,7 @@ QString names(const QList<tagItemData*>& screens)
     QStringList out;
     for (const tagItemData* s : screens)
         out.append(ScreenName(s));
-    return out.join(QStringLiteral(", "));
+    return out.join(platform::langString(48281));
 }
 
 } // namespace

@@ -145,7 +145,8 @@ void CSettingBulkProgram::OnGroups()
 
 void CSettingBulkProgram::OnSend()
 {
-    const QString caption = platform::langString(63015);
+    // The operator sent from this window: its messages carry its title.
+    const QString caption = windowTitle();
     const int mode = m_mode1->isChecked() ? 1 : 0;
     const BulkResult r = RunBulkSend(m_core, m_list, TickedRows(m_targets), mode, m_sourceButtons->checkedId(),
                                      [this](tagItemData* screen, const LinkSettings& link) {

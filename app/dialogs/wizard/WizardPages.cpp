@@ -10,8 +10,10 @@
 #include "app/dialogs/task/TaskProgress.h"
 #include "app/dialogs/wizard/ModelCatalogue.h"
 #include "app/dialogs/wizard/WorkModeClass.h"
+#include "app/spine/HostAddress.h"
 #include "app/spine/NodeNotice.h"
 #include "app/spine/Seams.h"
+#include "app/controls/MessageBox.h"
 #include "core/api/Records.h"
 #include "core/api/Core.h"
 #include "core/api/Nodes.h"
@@ -232,7 +234,7 @@ bool CWizardSelComm::Create(CWizard* wizard)
     auto* serialLabel = withId(new QLabel(dlgText(IDD, IDC_SERIAL_PORT_LABEL), this), IDC_SERIAL_PORT_LABEL);
     serialLabel->setBuddy(m_serialPort);
     m_port = withId(new QLineEdit(QStringLiteral("8080"), this), IDC_PORT);
-    m_port->setValidator(new QIntValidator(0, 65535, m_port));
+    m_port->setValidator(new QIntValidator(0, int(kDevicePortRange.most), m_port));
     m_port->setMaximumWidth(100);
     auto* portLabel = withId(new QLabel(dlgText(IDD, IDC_PORT_LABEL), this), IDC_PORT_LABEL);
     portLabel->setBuddy(m_port);
@@ -258,7 +260,7 @@ int CWizardSelComm::mode() const
     return COMM_SERIAL;
 }
 
-int CWizardSelComm::port() const { return m_port->text().toInt(); }
+int CWizardSelComm::port() const { return int(spine::TypedNumber(m_port->text())); }
 
 void CWizardSelComm::fillSerialPorts()
 {
@@ -311,10 +313,19 @@ void CWizardSelComm::UpdateHint()
 
 int CWizardSelComm::OnNext()
 {
+    // A port no controller listens on is refused, and the page stays.
+    if (mode() == COMM_NETWORK && !kDevicePortRange.holds(port())) {
+        controls::MessageBox::warning(
+            this, wizard()->windowTitle(),
+            spine::OutOfLimitsText(fieldName(IDD, IDC_PORT_LABEL), port(), kDevicePortRange));
+        m_port->setFocus();
+        m_port->selectAll();
+        return -1;
+    }
     screen()->Global.CommType = std::uint32_t(mode());
     storeSerialPort();
     if (mode() == COMM_NETWORK)
-        screen()->Global.HostPort = std::uint16_t(std::clamp(port(), 0, 65535));
+        screen()->Global.HostPort = std::uint16_t(port());
     return 0;
 }
 
@@ -492,8 +503,10 @@ bool CWizardRetrieveSuccess::Apply(tagItemData* screen)
 
 tagGlobalInfo CWizardRetrieveSuccess::chosen(const tagItemData* screen) const
 {
+    // The panel shows no brightness: the controller keeps the one it has;
+    // the preset only for a controller nothing was read from.
     tagGlobalInfo block = screen->Global;
-    m_form->store(block, 500);
+    m_form->store(block, m_read ? block.Lum : 500);
     return block;
 }
 
@@ -501,8 +514,10 @@ bool CWizardRetrieveSuccess::Read(tagItemData* screen)
 {
     const QPointer<CWizardRetrieveSuccess> self(this);
     const bool read = readHardware(m_core, this, m_result, screen, m_model ? m_model() : std::nullopt);
-    if (read && self)
+    if (read && self) {
+        m_read = true;
         LoadFromScreen(screen);
+    }
     return read;
 }
 

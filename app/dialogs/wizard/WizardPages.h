@@ -123,8 +123,9 @@ private:
     CWizardHwForm* m_form;
     QRadioButton* m_presets[3];
     QLabel* m_result = nullptr;
+    bool m_read = false;   // the screen holds the controller's own brightness
 
-    // The screen's block with the panel's choice (brightness 500).
+    // The screen's block with the panel's choice (the brightness read, else 500).
     tagGlobalInfo chosen(const tagItemData* screen) const;
 };
 

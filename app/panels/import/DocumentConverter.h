@@ -9,13 +9,16 @@
 
 namespace panels {
 
-// The message shown when the office program cannot be started (the packs
-// have no id for it).
+// The message shown when the office program cannot be started.
 QString documentConversionError();
 // The message for a document that cannot be read (damaged or of another kind).
 QString documentUnreadableError(const QString& path);
 // The message for a document whose conversion passed the time-out.
 QString documentTimedOutError(const QString& path);
+
+// RTF the office program made of a copy of `sourcePath` at `copyPath`, with
+// the copy's path and folder, where it shows them, the source's.
+QByteArray withSourcePath(QByteArray rtf, const QString& copyPath, const QString& sourcePath);
 
 class DocumentConverter : public QObject {
     Q_OBJECT

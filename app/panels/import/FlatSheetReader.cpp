@@ -1,5 +1,6 @@
 #include "app/panels/import/FlatSheetReader.h"
 
+#include <QCalendar>
 #include <QHash>
 #include <QXmlStreamReader>
 
@@ -13,6 +14,25 @@
 namespace panels {
 
 namespace {
+
+// A date value's day: "yyyy-mm-dd", where the year may be longer than four
+// digits ("10000-01-01") or carry a minus sign, and a time may follow a 'T'.
+QDate dateValue(QStringView v)
+{
+    if (const qsizetype t = v.indexOf(u'T'); t >= 0)
+        v = v.left(t);
+    const bool negative = v.startsWith(u'-');
+    if (negative)
+        v = v.mid(1);
+    const qsizetype dash = v.indexOf(u'-');
+    if (dash < 4 || dash > 9 || v.size() != dash + 6 || v[dash + 3] != u'-')
+        return {};
+    for (qsizetype i = 0; i < v.size(); ++i)
+        if (i != dash && i != dash + 3 && !v[i].isDigit())
+            return {};
+    const int year = v.left(dash).toInt();
+    return QDate(negative ? -year : year, v.mid(dash + 1, 2).toInt(), v.mid(dash + 4, 2).toInt());
+}
 
 constexpr auto kOffice = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 constexpr auto kStyle = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
@@ -584,7 +604,7 @@ bool Reader::readCell(RawCell& raw, bool covered, long long& spanRows, long long
         cell.kind = ok && std::isfinite(cell.number) ? SheetValueKind::Number : SheetValueKind::Other;
     } else if (type == u"date") {
         const QStringView v = a.value(of, QLatin1StringView("date-value"));
-        cell.date = QDate::fromString(v.left(10).toString(), Qt::ISODate);
+        cell.date = dateValue(v);
         cell.kind = cell.date.isValid() ? SheetValueKind::Date : SheetValueKind::Other;
     } else if (type == u"time") {
         // A time of day is a fraction of a day, as a number.
@@ -709,9 +729,20 @@ QString sheetCellText(const SheetCell& cell)
             return QString::number(cell.number, 'E', cell.digits - 1);
         return QString::fromLatin1(buf);
     }
-    case SheetValueKind::Date:
-        // Dates before 1900 have no serial number: day 0 stands in.
-        return (cell.date.year() > 1899 ? cell.date : QDate(1899, 12, 30)).toString(QStringLiteral("yyyy-MM-dd"));
+    case SheetValueKind::Date: {
+        // The day the workbook holds, whatever its year: one before 1900
+        // has no serial number, but a stand-in would be a wrong date. Days
+        // before the Gregorian calendar began are written in the Julian one
+        // in use then, as spreadsheets show them.
+        const QCalendar calendar(cell.date < QDate(1582, 10, 15) ? QCalendar::System::Julian
+                                                                 : QCalendar::System::Gregorian);
+        const QCalendar::YearMonthDay day = calendar.partsFromDate(cell.date);
+        return QStringLiteral("%1%2-%3-%4")
+            .arg(day.year < 0 ? QStringLiteral("-") : QString())
+            .arg(std::abs(day.year), 4, 10, QChar(u'0'))
+            .arg(day.month, 2, 10, QChar(u'0'))
+            .arg(day.day, 2, 10, QChar(u'0'));
+    }
     case SheetValueKind::Text:
         return cell.text;
     default:

@@ -62,6 +62,9 @@ public:
     bool isRunning() const;
     // The temporary folder of the running conversion (empty when none).
     QString workFolder() const;
+    // Where the copy of the last source stood: the converted file names it
+    // where the source shows its own path.
+    QString copyPath() const { return m_copyPath; }
     qint64 processId() const;
 
 signals:

@@ -58,7 +58,8 @@ struct SheetData {
 
 // The cell's text as the import shows it: numbers rounded to whole numbers
 // (one whose whole form needs more digits than arrived shows those digits
-// and its power of ten), dates as year-month-day, texts unchanged, anything
+// and its power of ten), dates as year-month-day (any year; before 15 October 1582 in the Julian
+// calendar), texts unchanged, anything
 // else empty.
 QString sheetCellText(const SheetCell& cell);
 

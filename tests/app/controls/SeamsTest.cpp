@@ -211,8 +211,8 @@ TEST(FileDialogs, QtsOwnWindowSpeaksTheLanguageAndNamesProgramLists)
         const char* tag;
         const char16_t *folder, *programList, *cancel;
     } languages[] = {{platform::kLangEnglish, "en", u"Folder", u"Program-list file", u"Cancel"},
-                     {platform::kLangSimplifiedChinese, "cn", u"文件夹", u"节目列表", u"取消"},
-                     {platform::kLangTraditionalChinese, "tw", u"資料夾", u"節目清單", u"取消"}};
+                     {platform::kLangSimplifiedChinese, "cn", u"文件夹", u"节目列表文件", u"取消"},
+                     {platform::kLangTraditionalChinese, "tw", u"資料夾", u"節目清單檔案", u"取消"}};
     for (const auto& l : languages) {
         SCOPED_TRACE(l.tag);
         support::LangPackScope pack;

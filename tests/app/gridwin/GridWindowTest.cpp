@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QToolTip>
 #include <QHelpEvent>
@@ -414,6 +416,27 @@ TEST(GridWindowTips, AFormulaKeptAsTextSaysWhyInEachLanguage)
             QToolTip::hideText();
             ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000));
         }
+    }
+}
+
+// Every reason a formula stays text reads in each language as its own text.
+TEST(GridWindowTips, EveryReasonAFormulaStaysTextHasItsWordsInEachLanguage)
+{
+    support::LangPackScope restore(support::LangPackScope::Start::Empty);
+    for (const char* code : {"EN", "CN", "TW"}) {
+        QString error;
+        ASSERT_TRUE(platform::loadLangPack(QStringLiteral(TAVRELO_SHELL_PACK_DIR "/UI_%1.rcc").arg(code), &error))
+            << error.toStdString();
+        QSet<QString> seen;
+        for (int m = int(grid::FormulaMessage::Cycle); m <= int(grid::FormulaMessage::Unreadable); ++m) {
+            const std::u16string stored = grid::FormulaMessageText(grid::FormulaMessage(m));
+            const QString shown = gridwin::CellMessageText(stored);
+            SCOPED_TRACE(std::string(code) + " reason " + std::to_string(m));
+            EXPECT_NE(shown, QString::fromStdU16String(stored)) << "not from the pack";
+            EXPECT_TRUE(shown.contains(QRegularExpression(QStringLiteral("text|文本|文字")))) << shown.toStdString();
+            seen.insert(shown);
+        }
+        EXPECT_EQ(seen.size(), int(grid::FormulaMessage::Unreadable)) << code;
     }
 }
 

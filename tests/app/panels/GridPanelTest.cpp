@@ -30,7 +30,9 @@
 #include "support/SeamScope.h"
 #include "support/TreeBuilder.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -630,6 +632,58 @@ SheetData smallSheet()
     s.cells[0].kind = SheetValueKind::Text;
     s.cells[0].text = QStringLiteral("imported");
     return s;
+}
+
+// Without the office program the failure box stands alone: neither this
+// import's progress nor that of the one it replaced shows itself again when
+// its time comes (played by its show slot inside the box, not by waiting).
+TEST_F(GridPanel, WithoutTheOfficeProgramTheFailureBoxStaysAlone)
+{
+    load(table);
+    const QByteArray stream = table->Item.TypeRecord->memFile();
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.xls"));
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8));
+    }
+    int made = 0;
+    FactoryScope factory([&made](QObject* parent) -> SpreadsheetSource* {
+        return made++ == 0 ? new HeldSource(parent) : nullptr; // then the office program's
+    });
+    support::SeamScope seams;
+    seams->officeProgram = dir.filePath(QStringLiteral("no-such-office"));
+    seams.nextFileName(book);
+    clickButton(ctl<controls::CIconButton>(CPropertyGrid::IdImport));   // held: its progress waits
+    ASSERT_EQ(panel->findChildren<QProgressDialog*>().size(), 1);
+    seams.nextFileName(book);
+    const auto progressShown = [&] {
+        for (QProgressDialog* p : panel->findChildren<QProgressDialog*>())
+            if (p->isVisible())
+                return true;
+        return false;
+    };
+    QString said;
+    bool alone = false;
+    support::ModalRunner answer([&](QWidget* modal) {
+        said = qobject_cast<QMessageBox*>(modal) ? static_cast<QMessageBox*>(modal)->text() : QString();
+        for (QProgressDialog* p : panel->findChildren<QProgressDialog*>())
+            QMetaObject::invokeMethod(p, "forceShow");
+        QCoreApplication::processEvents();
+        alone = !progressShown() && QApplication::activeModalWidget() == modal;
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    QSignalSpy done(panel, &CPropertyGrid::importFinished);
+    clickButton(ctl<controls::CIconButton>(CPropertyGrid::IdImport));
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_FALSE(done.first().first().toBool());
+    EXPECT_EQ(made, 2);
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(said, spreadsheetImportError());
+    EXPECT_TRUE(alone) << "the progress showed itself over the failure";
+    EXPECT_FALSE(progressShown());
+    EXPECT_EQ(table->Item.TypeRecord->memFile(), stream);
 }
 
 TEST_F(GridPanel, ASheetArrivingAfterAnotherTableWasLoadedIsDropped)

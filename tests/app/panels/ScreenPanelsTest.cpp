@@ -2,6 +2,7 @@
 // communication panel reads and stores a screen's link.
 #include "PanelTestUtil.h"
 
+#include "app/spine/HostAddress.h"
 #include "app/spine/Messages.h"
 #include "app/panels/PropertyScreenComm.h"
 #include "app/panels/PropertyScreenInfo.h"
@@ -246,7 +247,7 @@ TEST_F(CommFixture, HostsAndPortsThatReachNothingAreRefusedAndTheStoredOnesComeB
 {
     support::LangPackScope pack;
     pack.setString(63150, "\"%1\" is not an address.");
-    pack.setString(63151, "Type a port from 1 to 65535.");
+    pack.setString(63470, "\"%1\" holds %2 (%3 to %4).");
     screen->Global.CommType = COMM_NETWORK;
     std::strcpy(screen->Global.Host, "192.168.1.20");
     screen->Global.HostPort = 5005;
@@ -271,7 +272,7 @@ TEST_F(CommFixture, HostsAndPortsThatReachNothingAreRefusedAndTheStoredOnesComeB
     EXPECT_EQ(screen->Global.HostPort, 5005);
     QTest::keyClick(port, Qt::Key_Return);
     EXPECT_EQ(port->text(), "5005");
-    EXPECT_EQ(QToolTip::text(), "Type a port from 1 to 65535.");
+    EXPECT_EQ(QToolTip::text(), "\"" + spine::FieldName(CPropertyScreenComm::kTemplate, 6202) + "\" holds 0 (1 to 65535).");
     typeInto(port, "");
     ip->setFocus();   // leaving the emptied edit
     EXPECT_EQ(port->text(), "5005");

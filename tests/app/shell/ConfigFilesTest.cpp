@@ -1,8 +1,15 @@
 #include "ShellTestUtil.h"
 
+#include "app/controls/MessageBox.h"
 #include "app/shell/ConfigFiles.h"
 #include "core/api/Core.h"
+#include "platform/LangPack.h"
+#include "support/ModalRunner.h"
+#include "support/Screenshots.h"
 
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace shell;
@@ -179,6 +186,43 @@ TEST_F(ConfigFiles, LinkValuesOutsideTheirLimitsTakeTheDefaultAndAreNamed)
         ASSERT_TRUE(SaveConfigIni(core, s, path("config.ini")));
         EXPECT_TRUE(readFile(path("config.ini")).contains(row.writtenBack)) << row.written.toStdString();
     }
+}
+
+// The start names refused entries in the operator's language: each one
+// replaced, or left out where a list takes none in its place.
+TEST_F(ConfigFiles, RefusedEntriesAreNamedAsReplacedOrLeftOutInEachLanguage)
+{
+    ASSERT_TRUE(writeFile(path("config.ini"), "[Config]\r\nIgnorePort=99999;\r\n[CommInfo]\r\nCommmode=7;\r\nPort=0;\r\n"));
+    CCore core;
+    ShellSettings s;
+    QList<RefusedEntry> refused;
+    ASSERT_EQ(LoadConfigIni(core, s, path("config.ini"), &refused), platform::FileRead::Ok);
+    ASSERT_EQ(refused.size(), 3);
+    for (const char* pack : {"UI_EN.rcc", "UI_CN.rcc", "UI_TW.rcc"}) {
+        SCOPED_TRACE(pack);
+        QString error;
+        ASSERT_TRUE(platform::loadLangPack(builtPack(pack), &error)) << error.toStdString();
+        const QString text = RefusedEntriesMessage(refused, path("config.ini"));
+        const QStringList lines = text.split(u'\n');
+        ASSERT_EQ(lines.size(), 5) << text.toStdString();
+        EXPECT_EQ(lines[2], platform::langString(63365).arg(QStringLiteral("IgnorePort"), QStringLiteral("99999")));
+        // The heading speaks of both.
+        EXPECT_TRUE(lines[1].contains(QRegularExpression(QStringLiteral("replaced or left out|替换或略去|替換或略去"))))
+            << lines[1].toStdString();
+        QString shown;
+        support::ModalRunner answer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            EXPECT_TRUE(support::saveScreenshot(*box, QStringLiteral("shell"),
+                                                QStringLiteral("config_refused_") + QString::fromLatin1(pack).mid(3, 2).toLower()));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        controls::MessageBox::notice(nullptr, text, QMessageBox::Warning);
+        EXPECT_TRUE(answer.answered());
+        EXPECT_EQ(shown, text);
+    }
+    platform::clearLangPack();
 }
 
 TEST_F(ConfigFiles, ValuesLongerThanTheOldReadBufferLoseNoEntry)

@@ -7,16 +7,23 @@
 #include "app/panels/PanelProperty.h"
 #include "app/panels/PropertyPages.h"
 #include "app/panels/PropertyText.h"
+#include "app/panels/import/DocumentConverter.h"
 #include "app/spine/Messages.h"
 #include "platform/MessageEvent.h"
 #include "support/DocumentCorpus.h"
+#include "support/ModalRunner.h"
 #include "support/Screenshots.h"
 #include "support/SeamScope.h"
 #include "support/Widgets.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -70,6 +77,38 @@ int litIn(const QImage& img, int top, int bottom)
     return n;
 }
 
+// The main window with every dialog shown over it where it stands, as the
+// operator sees the screen (offscreen windows are grabbed one by one).
+bool saveScreen(QWidget& frame, const QString& name)
+{
+    QImage shot = frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QPainter p(&shot);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &frame && w->isVisible() && qobject_cast<QDialog*>(w))
+            p.drawImage(frame.mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->grab().toImage());
+    p.end();
+    const QString dir = qEnvironmentVariable("TAVRELO_TEST_OUTPUT") + QStringLiteral("/shell");
+    QDir().mkpath(dir);
+    return shot.save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+// A screen as the wizard makes it, in the main window of `size` with its
+// first text window selected; `panel` is that window's rich-text panel.
+void selectTextWindow(FrameHarness& h, tagItemData* screen, QSize size, panels::CPropertyText*& panel)
+{
+    platform::sendMessage(h.frame.get(), spine::WM_WIZARD_FINISH, reinterpret_cast<platform::WPARAM>(screen), 1);
+    ASSERT_TRUE(screen->FirstChild && screen->FirstChild->FirstChild && screen->FirstChild->FirstChild->FirstChild);
+    h.frame->resize(size);
+    h.frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.frame.get()));
+    ASSERT_TRUE(h.list()->SelectNode(screen->FirstChild->FirstChild));   // a text window shows its text's panel
+    QCoreApplication::processEvents();
+    auto* pane = h.frame->PropertyPane()->findChild<panels::CPanelProperty*>();
+    ASSERT_NE(pane, nullptr);
+    panel = qobject_cast<panels::CPropertyText*>(pane->windowPage()->currentMain());
+    ASSERT_NE(panel, nullptr);
+}
+
 } // namespace
 
 class DocumentImportRoad : public ::testing::TestWithParam<const char*> {};
@@ -97,21 +136,9 @@ TEST_P(DocumentImportRoad, AChineseWordDocumentShowsBoldHeadingsAndCellsApart)
     tagItemData* screen = h.core.AddItem(IT_SCREEN, u"report", header, nullptr);
     screen->Global.Width = 384;
     screen->Global.Height = 192;
-    platform::sendMessage(h.frame.get(), spine::WM_WIZARD_FINISH, reinterpret_cast<platform::WPARAM>(screen), 1);
-    ASSERT_TRUE(screen->FirstChild && screen->FirstChild->FirstChild);
+    panels::CPropertyText* panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectTextWindow(h, screen, QSize(1400, 900), panel));
     tagItemData* window = screen->FirstChild->FirstChild;
-    tagItemData* text = window->FirstChild;
-    ASSERT_NE(text, nullptr);
-    h.frame->resize(1400, 900);
-    h.frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.frame.get()));
-    ASSERT_TRUE(h.list()->SelectNode(window));   // a text window shows its text's panel
-    QCoreApplication::processEvents();
-
-    auto* pane = h.frame->PropertyPane()->findChild<panels::CPanelProperty*>();
-    ASSERT_NE(pane, nullptr);
-    auto* panel = qobject_cast<panels::CPropertyText*>(pane->windowPage()->currentMain());
-    ASSERT_NE(panel, nullptr);
     QSignalSpy done(panel, &panels::CPropertyText::importFinished);
     seams.nextFileName(doc);
     auto* open = support::findByControlId<QAbstractButton>(panel, panels::CPropertyText::IdImport);
@@ -164,3 +191,61 @@ TEST_P(DocumentImportRoad, AChineseWordDocumentShowsBoldHeadingsAndCellsApart)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLanguage, DocumentImportRoad, ::testing::Values("en", "cn"));
+
+class OfficeMissingRoad : public ::testing::TestWithParam<const char*> {};
+
+// Without the office program the failure box stands alone for as long as it
+// is up: the import's progress, taken down, never shows itself again (its
+// minimum duration passing is played by its own show slot, not by waiting).
+TEST_P(OfficeMissingRoad, TheFailureBoxStaysAlone)
+{
+    const QString lang = QString::fromLatin1(GetParam());
+    FrameHarness h(lang == u"cn" ? "UI_CN.rcc" : lang == u"tw" ? "UI_TW.rcc" : "UI_EN.rcc");
+    support::SeamScope seams;
+    seams->officeProgram = h.dir.filePath(QStringLiteral("no-such-office"));
+    const QString doc = h.dir.filePath(QStringLiteral("letter.doc"));
+    {
+        QFile f(doc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8));
+    }
+    tagItemData* header = h.core.CreateItemHeader();
+    tagItemData* screen = h.core.AddItem(IT_SCREEN, u"letter", header, nullptr);
+    panels::CPropertyText* panel = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectTextWindow(h, screen, QSize(1200, 800), panel));
+    const auto shownProgress = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog*>(w) && w->isVisible())
+                return true;
+        return false;
+    };
+    QString said;
+    bool aloneFirst = false, aloneLater = false;
+    support::ModalRunner runner([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        said = box->text();
+        aloneFirst = !shownProgress();
+        EXPECT_TRUE(saveScreen(*h.frame, QStringLiteral("office_missing_") + lang));
+        // Whatever progress still waits for its deletion: its time comes.
+        for (QProgressDialog* p : panel->findChildren<QProgressDialog*>())
+            QMetaObject::invokeMethod(p, "forceShow");
+        QCoreApplication::processEvents();
+        aloneLater = !shownProgress() && QApplication::activeModalWidget() == box;
+        EXPECT_TRUE(saveScreen(*h.frame, QStringLiteral("office_missing_later_") + lang));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QSignalSpy done(panel, &panels::CPropertyText::importFinished);
+    seams.nextFileName(doc);
+    QTest::mouseClick(support::findByControlId<QAbstractButton>(panel, panels::CPropertyText::IdImport), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() > 0; }, 30000));
+    EXPECT_FALSE(done.first().first().toBool());
+    EXPECT_TRUE(runner.answered());
+    EXPECT_EQ(said, panels::documentConversionError());
+    EXPECT_TRUE(aloneFirst);
+    EXPECT_TRUE(aloneLater) << "the progress showed itself over the failure";
+    EXPECT_FALSE(shownProgress());
+    h.core.DeleteItem(header);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLanguage, OfficeMissingRoad, ::testing::Values("en", "cn", "tw"));

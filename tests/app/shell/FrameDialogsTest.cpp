@@ -16,6 +16,11 @@
 #include "core/api/Callbacks.h"
 #include "core/model/Geometry.h"
 #include "app/dialogs/task/TaskDlg.h"
+#include "app/dialogs/device/SettingRetrieveDlg.h"
+#include "app/dialogs/device/SettingWan.h"
+#include "app/dialogs/wizard/Wizard.h"
+#include "app/dialogs/wizard/WizardPages.h"
+#include "app/spine/HostAddress.h"
 #include "support/Heartbeat.h"
 #include "support/ModalRunner.h"
 #include "support/Screenshots.h"
@@ -27,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QFile>
 #include <QScrollArea>
 #include <QLabel>
@@ -46,6 +52,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 
 using namespace shell;
 
@@ -133,6 +141,134 @@ TEST(MainFrame, ThePaneFollowsALinkThatADialogOfTheFrameChanged)
     h.frame->OnCommand(ID_WIZARD);
     EXPECT_EQ(comm->shownLinkType(), COMM_SERIAL);
     EXPECT_EQ(linkType->currentIndex(), COMM_SERIAL);
+}
+
+namespace {
+
+// A port typed into a road and confirmed as a person would: the text the
+// road refused it with, or nothing when it was taken.
+struct PortRoad {
+    const char* name;
+    unsigned templateId, labelId;
+    std::function<std::optional<QString>(FrameHarness&, const QString&)> type;
+};
+
+void typeOver(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+QString g_packTag;   // the language a road runs in, for its pictures
+
+std::optional<QString> refusedBox(bool taken)
+{
+    return taken ? std::nullopt : std::optional<QString>(controls::MessageBox::lastText());
+}
+
+const PortRoad kPortRoads[] = {
+    {"network dialog", dialogs::CSettingWan::IDD, 6326,
+     [](FrameHarness& h, const QString& typed) {
+         support::SeamScope seams;
+         dialogs::CSettingWan dlg(h.core, h.core.GetScreen(0), h.frame.get());
+         dlg.show();
+         typeOver(support::findByControlId<QLineEdit>(&dlg, dialogs::CSettingWan::IDC_PORT), typed);
+         seams.nextAnswer(QMessageBox::No);   // the question before values never read
+         QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, dialogs::CSettingWan::IDC_WRITE),
+                           Qt::LeftButton);
+         return refusedBox(controls::MessageBox::lastText().contains(S(dialogs::CSettingWan::IDS_SEND_THEM)));
+     }},
+    {"wizard link page", dialogs::CWizardSelComm::IDD, dialogs::CWizardSelComm::IDC_PORT_LABEL,
+     [](FrameHarness& h, const QString& typed) {
+         support::SeamScope seams;
+         seams->wizardSearch = [](QWidget*, CCore&, tagItemData*) { return 2; };
+         dialogs::CWizard w(h.core, h.frame.get());
+         w.AddStandardPages();
+         EXPECT_TRUE(w.InitDialog());
+         w.screen()->Global.HardwareId = 0;   // a model the catalogue does not know offers every link
+         w.show();
+         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+         w.GoToPage(2);
+         auto* network = support::findByControlId<QRadioButton>(w.page(2), dialogs::CWizardSelComm::IDC_NETWORK);
+         QTest::mouseClick(network, Qt::LeftButton, {}, QPoint(6, network->height() / 2));   // on its circle
+         typeOver(support::findByControlId<QLineEdit>(w.page(2), dialogs::CWizardSelComm::IDC_PORT), typed);
+         std::optional<support::ModalRunner> box;
+         if (typed == QLatin1String("0")) {
+             // The refusal as the operator sees it, once per language.
+             box.emplace([](QWidget* m) {
+                 support::saveScreenshot(*m, QStringLiteral("shell"), QStringLiteral("port_refused_wizard_") + g_packTag);
+                 QTest::keyClick(m, Qt::Key_Return);
+             });
+         } else {
+             seams.nextAnswer(QMessageBox::Ok);
+         }
+         QTest::mouseClick(support::findByControlId<QPushButton>(&w, dialogs::CWizard::IDC_NEXT), Qt::LeftButton);
+         const bool taken = w.GetCurrentPage() == 3;
+         EXPECT_EQ(taken, w.screen()->Global.HostPort == spine::TypedNumber(typed));
+         return refusedBox(taken);
+     }},
+    {"search dialog", dialogs::CSettingRetrieveDlg::IDD, 6502,
+     [](FrameHarness& h, const QString& typed) {
+         support::SeamScope seams;
+         h.core.EnableWan(1);
+         dialogs::CSettingRetrieveDlg dlg(h.core, h.frame.get());
+         dlg.show();
+         typeOver(support::findByControlId<QLineEdit>(&dlg, dialogs::CSettingRetrieveDlg::IDC_PORT_EDIT), typed);
+         seams.nextAnswer(QMessageBox::Ok);
+         QTest::mouseClick(support::findByControlId<QToolButton>(&dlg, dialogs::CSettingRetrieveDlg::IDC_PORT_ADD),
+                           Qt::LeftButton);
+         CUniqueArray<unsigned short>* ports = h.core.GetPortList();
+         bool taken = false;
+         for (int i = 0; ports && i < ports->GetSize(); ++i)
+             taken = taken || (*ports)[i] == spine::TypedNumber(typed);
+         CCore::ReleasePortList(ports);
+         return refusedBox(taken);
+     }},
+    {"communication panel", panels::CPropertyScreenComm::kTemplate, 6202,
+     [](FrameHarness& h, const QString& typed) {
+         tagItemData* screen = h.core.GetScreen(0);
+         screen->Global.CommType = COMM_NETWORK;
+         screen->Global.HostPort = 5005;
+         h.list()->SelectNode(nullptr);
+         EXPECT_TRUE(h.list()->SelectNode(screen));
+         auto* comm = h.frame->PropertyPane()->findChild<panels::CPropertyScreenComm*>();
+         auto* port = support::findByControlId<QLineEdit>(comm, panels::CPropertyScreenComm::IdPort);
+         typeOver(port, typed);
+         QTest::keyClick(port, Qt::Key_Return);
+         const bool taken = screen->Global.HostPort == spine::TypedNumber(typed);
+         return taken ? std::nullopt : std::optional<QString>(QToolTip::text());
+     }},
+};
+
+} // namespace
+
+// Every road that takes a port asks the one table of limits, and refuses
+// in the network dialog's words, in every language.
+TEST(MainFrame, EveryRoadThatTakesAPortAsksTheLimitsAndRefusesInOneWording)
+{
+    support::SeamScope rights;
+    rights.frame().accessGate = [](int, QWidget*) { return true; };
+    for (const char* pack : {"UI_EN.rcc", "UI_CN.rcc", "UI_TW.rcc"}) {
+        FrameHarness h(pack);
+        g_packTag = QString::fromLatin1(pack).mid(3, 2).toLower();
+        h.frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(h.frame.get()));
+        for (const PortRoad& road : kPortRoads) {
+            for (const QString typed : {QStringLiteral("0"), QString(), QStringLiteral("1"), QStringLiteral("65535")}) {
+                SCOPED_TRACE(std::string(pack) + ", " + road.name + ", \"" + typed.toStdString() + "\"");
+                const std::int64_t value = spine::TypedNumber(typed);
+                const std::optional<QString> refused = road.type(h, typed);
+                ASSERT_EQ(refused.has_value(), !kDevicePortRange.holds(value));
+                if (refused) {
+                    const QString why = spine::OutOfLimitsText(spine::FieldName(road.templateId, road.labelId), value,
+                                                               kDevicePortRange);
+                    EXPECT_TRUE(refused->startsWith(why)) << refused->toStdString() << " / " << why.toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST(MainFrame, TheSoftwareSettingsDialogOpensFromItsCommandAndAppliesItsOptions)

@@ -365,10 +365,16 @@ TEST(MainFrame, ShortRequestsEndWithTheirWordInTheStatusBarAndAPreviewWithoutSce
         const auto shows = [&](int pane, const QString& text) {
             return QTest::qWaitFor([&] { return h.frame->Status().Text(pane) == text; }, 3000);
         };
+        const QString sentWord = QString::fromUtf8(pack == std::string("UI_CN.rcc")   ? "发送"
+                                                   : pack == std::string("UI_TW.rcc") ? "傳送"
+                                                                                      : "sent");
         for (unsigned id : {ID_DISPLAY_ON, ID_DISPLAY_OFF, ID_ADJUST_TIME}) {
             platform::sendMessage(h.frame.get(), spine::WM_STATUS_IDLE);
             ASSERT_TRUE(operatorroad::toolButton(*h.frame, id)) << id;
             EXPECT_TRUE(shows(1, S(id == ID_ADJUST_TIME ? 44002 : 44018))) << id << ": " << h.frame->Status().Text(1).toStdString();
+            // Nothing answers these requests: the word is that they were sent, never that they took effect.
+            EXPECT_TRUE(h.frame->Status().Text(1).contains(sentWord, Qt::CaseInsensitive))
+                << id << ": " << h.frame->Status().Text(1).toStdString();
         }
         QCoreApplication::processEvents();
         const QString tag = QString::fromLatin1(pack).mid(3, 2).toLower();

@@ -1,8 +1,10 @@
 // Every job the operator can start, run through the real windows against
-// each kind of failure that can reach it: what the operator is shown is a
-// failure text and never a success text, and the screen and its file are as
-// they were. One table drives it: a job or a failure kind has its row or
-// the table test fails.
+// each kind of failure that can reach it and each way a controller may
+// misbehave: a failure shows a failure text and never a success text, and
+// the screen and its file are as they were; a job that went through says so
+// in its own words (a request nothing answers was sent, never done) and the
+// controller holds what the operator chose. One table drives it: a job or a
+// failure kind has its row or the table test fails.
 #include "FrameTestUtil.h"
 
 #include "app/dialogs/device/SettingHW.h"
@@ -29,7 +31,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,7 +70,26 @@ enum class Failure {
     RefusedValues,    // its answer is refused for the values in it
     MissingInput,     // the job's input file is missing or cannot be read
     ReadOnlyTarget,   // the file the job writes cannot be written
+    // How a simulated controller misbehaves (its faults, as sim_controller names them).
+    Silent,           // it answers nothing
+    Talks,            // it streams bytes that are no answer, without end
+    AnswersTwice,     // every answer comes twice
+    AnswersLate,      // every answer comes late, within the time-out
+    StopsAfterOne,    // it answers the first frame and nothing after
+    RefusesABlock,    // it refuses the job's block (Row::refusedBlock)
+    OutOfLimits,      // its reads answer values outside the limits
     Count
+};
+
+// What the operator is to see: a failure; a request nothing answers sent;
+// a job that went through.
+enum class Outcome { Fails, Sent, Done };
+
+// One row: a kind that reaches the job, and its outcome there.
+struct Case {
+    Case(Failure f, Outcome o = Outcome::Fails) : failure(f), outcome(o) {}
+    Failure failure;
+    Outcome outcome;
 };
 
 enum class Job {
@@ -75,8 +99,11 @@ enum class Job {
 
 const char* failureName(Failure f)
 {
-    static const char* const names[] = {"ClosedPort", "GonePty", "Refuses", "RefusedValues", "MissingInput",
-                                        "ReadOnlyTarget"};
+    static const char* const names[] = {"ClosedPort",    "GonePty",     "Refuses",     "RefusedValues",
+                                        "MissingInput",  "ReadOnlyTarget", "Silent",    "Talks",
+                                        "AnswersTwice",  "AnswersLate", "StopsAfterOne", "RefusesABlock",
+                                        "OutOfLimits"};
+    static_assert(std::size(names) == std::size_t(Failure::Count));
     return names[int(f)];
 }
 
@@ -86,18 +113,20 @@ using Start = void (*)(PairRun&);
 struct Row {
     Job job;
     const char* name;
-    std::vector<Failure> failures;   // every kind that can reach the job
+    std::vector<Case> failures;      // every kind that can reach the job
     std::uint8_t readCommand;        // the command whose answer RefusedValues spoils
     Start start;
     std::vector<unsigned> steps{};   // success texts of a step before the job's own, truthful
+    int refusedBlock = 1;            // RefusesABlock: the number of the block refused, from 1
 };
 
 // Texts that say a job went through, and texts that say it did not.
-const std::vector<unsigned> kSuccessIds{44000, 44001, 44002, 44003, 44005, 44012, 44013, 44015, 44017, 44018,
-                                        44019, 44024, 44503, 44504, 48163, 48276, 48278};
+const std::vector<unsigned> kSuccessIds{44000, 44001, 44002, 44003, 44004, 44005, 44012, 44013, 44015, 44017, 44018,
+                                        44019, 44024, 44503, 44504, 48163, 48276, 48278, 63324, 63445};
 const std::vector<unsigned> kFailureIds{44007, 44008, 44009, 44010, 44014, 44016, 44022, 44023, 44026, 44027, 44035,
                                         44500, 44501, 44502, 46007, 46008, 46009, 48164, 48277, 48279, 48340,
-                                        48341, 48342, 57357, 63000, 63031, 63340, 63341, 63342, 63343, 63344};
+                                        48341, 48342, 57357, 63000, 63031, 63340, 63341, 63342, 63343, 63344,
+                                        63325, 63470, 63471, 63472};
 
 // The document import's own refusals, which no pack holds yet.
 const char* const kFailureLiterals[] = {"The file name is not valid.", "The document cannot be opened."};
@@ -263,6 +292,7 @@ struct PairRun {
             return false;
         static_cast<CEditorScreenPanel*>(h.list())->View()->RemoveScreen(start);
         h.list()->SelectNode(screen);
+        std::strcpy(screen->Global.WifiSsid, "Lobby");   // a network its controller can join
         return true;
     }
 
@@ -283,8 +313,27 @@ struct PairRun {
             bindTcp(target, peer.port());
             controller.setAnswer(row.readCommand, sim::Bytes{0xFF, 0xFF, 0xFF});
             break;
-        default: bindTcp(target, peer.port()); break;
+        default:
+            bindTcp(target, peer.port());
+            controller.setFaults(misbehaviour(failure));
+            break;
         }
+    }
+
+    sim::Faults misbehaviour(Failure f) const
+    {
+        sim::Faults m;
+        switch (f) {
+        case Failure::Silent: m.silent = true; break;
+        case Failure::Talks: m.chatterMs = -1; break;
+        case Failure::AnswersTwice: m.answerTwice = true; break;
+        case Failure::AnswersLate: m.lateMs = 100; break;   // a search's probe waits 150 ms here
+        case Failure::StopsAfterOne: m.silentAfter = 1; break;
+        case Failure::RefusesABlock: m.refuseBlock = row.refusedBlock; break;
+        case Failure::OutOfLimits: m.outOfLimits = true; break;
+        default: break;
+        }
+        return m;
     }
 
     std::vector<std::uint8_t> image() const
@@ -398,10 +447,20 @@ void startWizard(PairRun& r)
         EXPECT_EQ(std::memcmp(&before, &w.screen()->Global, sizeof before), 0) << "the wizard's screen changed";
 }
 
+// The firmware image beside the program: three records, the stream's blocks 3 to 5.
+const std::vector<sim::Bytes> kFirmwareRecords{{0x00, 0x04, 0x10, 0x20, 0x30, 0x40}, {0x00, 0x03, 0x50, 0x60, 0x70},
+                                               {0x00, 0x02, 0x80, 0x90}};
+
 void startUpgrade(PairRun& r)
 {
-    QTemporaryDir empty;   // no update.dat beside the program
-    sorvane::link::SetFirmwareFolder(empty.path());
+    QTemporaryDir folder;   // beside the program: update.dat, unless the input is missing
+    sorvane::link::SetFirmwareFolder(folder.path());
+    if (r.failure != Failure::MissingInput) {
+        QFile image(sorvane::link::FirmwareOverridePath(folder.path()));
+        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+        for (const sim::Bytes& record : kFirmwareRecords)
+            image.write(QByteArray(reinterpret_cast<const char*>(record.data()), int(record.size())).toHex() + '\n');
+    }
     dialogs::AccessRightsTestReset::set(dialogs::RIGHT_DEVICE_SETTINGS | dialogs::RIGHT_UPGRADE);
     r.seams.nextFileName(QString());   // the image file asked for next: none chosen
     {
@@ -473,12 +532,28 @@ void startImport(PairRun& r)
 }
 
 using F = Failure;
-const std::vector<Failure> kNoController{F::ClosedPort, F::GonePty, F::Refuses};
-// Writes the controller answers nothing to: no refusal can reach them.
-const std::vector<Failure> kUnanswered{F::ClosedPort, F::GonePty};
-const std::vector<Failure> kRead{F::ClosedPort, F::GonePty, F::Refuses, F::RefusedValues};
+using O = Outcome;
+const std::vector<Case> kNoController{F::ClosedPort, F::GonePty, F::Refuses};
+// Writes the controller answers nothing to: no refusal can reach them, and
+// whatever it does after, what went out was sent.
+const std::vector<Case> kUnanswered{F::ClosedPort,          F::GonePty,           {F::Silent, O::Sent},
+                                    {F::Talks, O::Sent},     {F::AnswersTwice, O::Sent}, {F::AnswersLate, O::Sent},
+                                    {F::StopsAfterOne, O::Sent}, {F::RefusesABlock, O::Sent}};
+const std::vector<Case> kRead{F::ClosedPort, F::GonePty, F::Refuses, F::RefusedValues};
+// A read of one block: only a controller that answers it well is read.
+const std::vector<Case> kReadOne{F::ClosedPort,           F::GonePty,           F::Refuses,     F::RefusedValues,
+                                 F::Silent,               F::Talks,             F::RefusesABlock, F::OutOfLimits,
+                                 {F::AnswersTwice, O::Done}, {F::AnswersLate, O::Done}, {F::StopsAfterOne, O::Done}};
+// A settings read starts with the version: a controller that stops after it is not read.
+const std::vector<Case> kReadTwo{F::ClosedPort,           F::GonePty,           F::Refuses,      F::RefusedValues,
+                                 F::Silent,               F::Talks,             F::RefusesABlock, F::OutOfLimits,
+                                 F::StopsAfterOne,        {F::AnswersTwice, O::Done}, {F::AnswersLate, O::Done}};
+// Programs: the page map, the map and the mask go unanswered, the data block is acknowledged.
+const std::vector<Case> kSend{F::ClosedPort, F::GonePty,     F::Refuses,       F::MissingInput,
+                              F::Silent,     F::Talks,       F::RefusesABlock, F::StopsAfterOne,
+                              {F::AnswersTwice, O::Done}, {F::AnswersLate, O::Done}};
 
-std::vector<Failure> with(std::vector<Failure> v, std::initializer_list<Failure> more)
+std::vector<Case> with(std::vector<Case> v, std::initializer_list<Case> more)
 {
     v.insert(v.end(), more);
     return v;
@@ -490,25 +565,37 @@ using namespace sorvane::link;
 // A settings read and an upgrade read the version first: "Version read." is
 // a true step before their own failure, and a window that falls behind shows it.
 const std::vector<unsigned> kVersionFirst{44003};
+// An upgrade's request is sent before its stream: a stream refused after it.
+const std::vector<unsigned> kUpgradeSteps{44003, 44013};
 
 const std::array<Row, std::size_t(Job::Count)> kTable{{
-    {Job::Send, "Send", with(kNoController, {F::MissingInput}), 0, startSend},
-    {Job::BulkSend, "BulkSend", with(kNoController, {F::MissingInput}), 0, startBulk},
+    // The data block is the fourth a send makes, the one answered.
+    {Job::Send, "Send", kSend, 0, startSend, {}, 4},
+    {Job::BulkSend, "BulkSend", kSend, 0, startBulk, {}, 4},
     {Job::Clear, "Clear", kUnanswered, 0, startClear},
     {Job::Reset, "Reset", kNoController, 0, startDialog<CSettingHW, CSettingHW::IDC_RESET>},
     {Job::Switch, "Switch", kUnanswered, 0, startCommand<spine::ID_DISPLAY_ON>},
     {Job::AdjustTime, "AdjustTime", kUnanswered, 0, startCommand<spine::ID_ADJUST_TIME>},
     {Job::ReadScreen, "ReadScreen", kRead, TOS_HWREADCFG, startCommand<spine::ID_READ_HARDWARE>, kVersionFirst},
-    {Job::HwRead, "HwRead", kRead, TOS_HWREADCFG, startDialog<CSettingHW, CSettingHW::IDC_READ>, kVersionFirst},
+    {Job::HwRead, "HwRead", kReadTwo, TOS_HWREADCFG, startDialog<CSettingHW, CSettingHW::IDC_READ>, kVersionFirst},
     {Job::HwWrite, "HwWrite", kUnanswered, 0, startDialog<CSettingHW, CSettingHW::IDC_SEND>},
-    {Job::IpRead, "IpRead", kRead, TOS_IPREADCFG, startDialog<CSettingWan, CSettingWan::IDC_READ>},
+    {Job::IpRead, "IpRead", kReadOne, TOS_IPREADCFG, startDialog<CSettingWan, CSettingWan::IDC_READ>},
     {Job::IpWrite, "IpWrite", kUnanswered, 0, startDialog<CSettingWan, CSettingWan::IDC_WRITE>},
-    {Job::WifiRead, "WifiRead", kRead, TOS_WIFIREADCFG, startDialog<CSettingWIFI, CSettingWIFI::IDC_READ>},
+    {Job::WifiRead, "WifiRead", kReadOne, TOS_WIFIREADCFG, startDialog<CSettingWIFI, CSettingWIFI::IDC_READ>},
     {Job::WifiWrite, "WifiWrite", kUnanswered, 0, startDialog<CSettingWIFI, CSettingWIFI::IDC_WRITE>},
     {Job::WizardRead, "WizardRead", kRead, TOS_HWREADCFG, startWizard<false>, kVersionFirst},
     {Job::WizardWrite, "WizardWrite", kUnanswered, 0, startWizard<true>},
-    {Job::Search, "Search", kNoController, 0, startCommand<spine::ID_FIND_SCREEN>},
-    {Job::Upgrade, "Upgrade", with(kRead, {F::MissingInput}), TOS_READVER, startUpgrade, kVersionFirst},
+    {Job::Search, "Search",
+     with(kNoController, {F::Silent, F::Talks, F::RefusesABlock, {F::AnswersTwice, O::Done}, {F::AnswersLate, O::Done},
+                          {F::StopsAfterOne, O::Done}}),
+     0, startCommand<spine::ID_FIND_SCREEN>},
+    // The version read, the upgrade request, then the firmware stream: a
+    // controller that stops is silent at the request; the block refused is
+    // the stream's second record.
+    {Job::Upgrade, "Upgrade",
+     with(kRead, {F::MissingInput, F::Silent, F::Talks, F::RefusesABlock, F::StopsAfterOne, {F::AnswersTwice, O::Done},
+                  {F::AnswersLate, O::Done}}),
+     TOS_READVER, startUpgrade, kUpgradeSteps, 4},
     {Job::UsbFile, "UsbFile", {F::MissingInput, F::ReadOnlyTarget}, 0, startUsb},
     {Job::Open, "Open", {F::MissingInput}, 0, startOpen},
     {Job::Save, "Save", {F::ReadOnlyTarget}, 0, startSave},
@@ -518,14 +605,52 @@ const std::array<Row, std::size_t(Job::Count)> kTable{{
 struct Pair {
     Job job;
     Failure failure;
+    Outcome outcome;
 };
 
 std::vector<Pair> allPairs()
 {
     std::vector<Pair> out;
     for (const Row& row : kTable)
-        for (Failure f : row.failures)
-            out.push_back({row.job, f});
+        for (const Case& c : row.failures)
+            out.push_back({row.job, c.failure, c.outcome});
+    return out;
+}
+
+// The texts of requests nothing answers: they say sent.
+const std::vector<unsigned> kSentIds{44001, 44002, 44018, 63324};
+
+// The command by which the job reaches the controller.
+std::uint8_t commandOf(const Row& row)
+{
+    switch (row.job) {
+    case Job::Send:
+    case Job::BulkSend: return TOS_PROGDATA;
+    case Job::HwWrite:
+    case Job::WizardWrite: return TOS_HWCONFIG;
+    case Job::IpWrite: return TOS_IPCONFIG;
+    case Job::WifiWrite: return TOS_WIFICONFIG;
+    case Job::AdjustTime: return TOS_SETTIME;
+    case Job::Switch: return TOS_SWITCH;
+    case Job::Clear: return TOS_CLEARPROG;
+    case Job::Search: return TOS_PROBE;
+    case Job::Upgrade: return TOS_UPGRADE;
+    default: return row.readCommand;
+    }
+}
+
+// The pack ids of the texts shown, for the list of what each job says.
+QStringList idsOf(const QStringList& shown)
+{
+    QStringList out;
+    for (const QString& text : shown) {
+        QString id = QStringLiteral("-");
+        for (const std::vector<unsigned>* ids : {&kSuccessIds, &kFailureIds})
+            for (unsigned i : *ids)
+                if (id == QLatin1String("-") && matchesAny(text, {i}, ids == &kSuccessIds))
+                    id = QString::number(i);
+        out << id;
+    }
     return out;
 }
 
@@ -540,20 +665,23 @@ TEST(JobOutcomeTable, EveryJobHasItsRowAndEveryFailureKindReachesAJob)
     for (int f = 0; f < int(Failure::Count); ++f) {
         bool used = false;
         for (const Row& row : kTable)
-            used = used || std::find(row.failures.begin(), row.failures.end(), Failure(f)) != row.failures.end();
+            used = used || std::any_of(row.failures.begin(), row.failures.end(),
+                                       [f](const Case& c) { return c.failure == Failure(f); });
         EXPECT_TRUE(used) << failureName(Failure(f));
     }
     for (const Row& row : kTable) {
-        const bool readsValues = std::find(row.failures.begin(), row.failures.end(), F::RefusedValues) != row.failures.end();
+        const bool readsValues = std::any_of(row.failures.begin(), row.failures.end(),
+                                             [](const Case& c) { return c.failure == F::RefusedValues; });
         EXPECT_EQ(readsValues, row.readCommand != 0) << row.name;
     }
     std::printf("[ figures ] %zu jobs x %d failure kinds: %zu pairs\n", kTable.size(), int(Failure::Count),
                 allPairs().size());
 }
 
-TEST_P(JobOutcome, ShowsAFailureNeverASuccessAndLeavesTheScreenAndItsFile)
+TEST_P(JobOutcome, SaysWhatHappenedAndTheScreenHoldsWhatItHeldOrWhatWasChosen)
 {
     const Row& row = kTable[std::size_t(GetParam().job)];
+    const Outcome outcome = GetParam().outcome;
     PairRun r(GetParam().failure, row);
     ASSERT_TRUE(r.open());
     r.placeFailure(r.screen);
@@ -573,8 +701,69 @@ TEST_P(JobOutcome, ShowsAFailureNeverASuccessAndLeavesTheScreenAndItsFile)
     const int blocksBefore = int(r.controller.blocks().size());
     row.start(r);
     r.keepStatus();
+    if (row.job == Job::Upgrade) {
+        // The version read before it went through: what it read is the controller's.
+        tagGlobalInfo& g = r.screen->Global;
+        g.HardwareId = globalBefore.HardwareId;
+        g.RemoteVersion = globalBefore.RemoteVersion;
+        g.VersionWord = globalBefore.VersionWord;
+    }
 
     SCOPED_TRACE(r.shown.join(QStringLiteral(" | ")).toStdString());
+    {
+        // What each job says to each behaviour, one file a pair, for the closing note.
+        QFile list(qEnvironmentVariable("TAVRELO_TEST_OUTPUT") + QStringLiteral("/shell/job-outcomes/%1_%2.tsv")
+                                                                     .arg(QLatin1String(row.name),
+                                                                          QLatin1String(failureName(r.failure))));
+        QDir().mkpath(QFileInfo(list).path());
+        if (list.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            list.write(QStringLiteral("%1\t%2\t%3\t%4\n")
+                           .arg(QLatin1String(row.name), QLatin1String(failureName(r.failure)),
+                                idsOf(r.shown).join(u','), r.shown.join(QStringLiteral(" | ")).replace(u'\n', u' '))
+                           .toUtf8());
+    }
+    if (outcome != Outcome::Fails) {
+        // It went through: no failure is said, its success is; a request
+        // nothing answers says only that it was sent. The controller got it.
+        bool said = false;
+        for (const QString& text : r.shown) {
+            EXPECT_FALSE(matchesAny(text, kFailureIds, false)) << "a failure text: " << text.toStdString();
+            const bool success = matchesAny(text, kSuccessIds, true);
+            if (outcome == Outcome::Sent && success)
+                EXPECT_TRUE(matchesAny(text, kSentIds, true) && text.contains(QLatin1String("sent"), Qt::CaseInsensitive))
+                    << "more than sent: " << text.toStdString();
+            said = said || (success && !matchesAny(text, row.steps, true));
+        }
+        EXPECT_TRUE(said) << "no success text of its own shown";
+        EXPECT_EQ(fileBytes(r.file), fileBefore) << "the screen's file changed";
+        // A talking controller drops what comes; any other got the request.
+        const auto blocks = r.controller.blocks();
+        const auto got = std::find_if(blocks.rbegin(), blocks.rend(),
+                                      [&](const sim::Block& b) { return b.header.command == commandOf(row); });
+        if (r.failure != Failure::Talks)
+            EXPECT_NE(got, blocks.rend()) << "the controller never got command " << int(commandOf(row));
+        if (row.job == Job::Upgrade)
+            EXPECT_EQ(r.controller.firmware(), kFirmwareRecords) << "the firmware it took is not the image";
+        // A settings write leaves the screen holding what went out: what the
+        // dialog showed the operator. Anything else leaves it as it was (a
+        // dialog's read stays in the dialog).
+        void (*build)(const tagGlobalInfo&, std::uint8_t*) = row.job == Job::HwWrite   ? BuildHardwareBlock
+                                                             : row.job == Job::IpWrite ? BuildIpBlock
+                                                             : row.job == Job::WifiWrite ? BuildWifiBlock
+                                                                                         : nullptr;
+        if (build) {
+            if (got != blocks.rend()) {
+                sim::Bytes held(got->data.size());
+                build(r.screen->Global, held.data());
+                EXPECT_EQ(held, got->data) << "the screen does not hold what was sent";
+            }
+        } else if (row.job != Job::WizardWrite) {
+            if (!changesInput)
+                EXPECT_EQ(r.image(), before) << "the screen changed";
+            EXPECT_EQ(std::memcmp(&globalBefore, &r.screen->Global, sizeof globalBefore), 0) << "its settings changed";
+        }
+        return;
+    }
     bool failureShown = false;
     bool stepLast = false;   // a step's text with no failure after it
     for (const QString& text : r.shown) {
@@ -591,13 +780,6 @@ TEST_P(JobOutcome, ShowsAFailureNeverASuccessAndLeavesTheScreenAndItsFile)
     EXPECT_TRUE(failureShown) << "no failure text shown";
     EXPECT_FALSE(stepLast) << "a step's success is the last word";
     EXPECT_EQ(fileBytes(r.file), fileBefore) << "the screen's file changed";
-    if (row.job == Job::Upgrade) {
-        // The version read before it went through: what it read is the controller's.
-        tagGlobalInfo& g = r.screen->Global;
-        g.HardwareId = globalBefore.HardwareId;
-        g.RemoteVersion = globalBefore.RemoteVersion;
-        g.VersionWord = globalBefore.VersionWord;
-    }
     if (!changesInput) {
         EXPECT_EQ(r.image(), before) << "the screen changed";
         EXPECT_EQ(std::memcmp(&globalBefore, &r.screen->Global, sizeof globalBefore), 0) << "its settings changed";

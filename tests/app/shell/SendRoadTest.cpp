@@ -16,6 +16,7 @@
 #include "core/link/SerialPorts.h"
 #include "core/render/ContentCompiler.h"
 #include "platform/Clock.h"
+#include "platform/LangPack.h"
 #include "support/RecordingClock.h"
 #include "support/ModalScript.h"
 #include "support/Screenshots.h"
@@ -649,7 +650,9 @@ TEST(SendRoad, TheEndOfABulkSendNamesTheScreensThatFailedAndWereCancelled)
         QString summary;
         script.expect(QStringLiteral("QMessageBox"), [&](QWidget* box) {
             summary = static_cast<QMessageBox*>(box)->text();
-            EXPECT_TRUE(support::saveScreenshot(*box, QStringLiteral("shell"),
+            // Titled by the window it was sent from, not the groups.
+            EXPECT_EQ(box->windowTitle(), platform::langDialogText(6284, 0));
+            EXPECT_TRUE(support::saveTitledScreenshot(*box, QStringLiteral("shell"),
                                                 QStringLiteral("bulk_send_end_") + QString::fromLatin1(pack).mid(3, 2).toLower()));
             QTest::keyClick(box, Qt::Key_Return);
         });

@@ -47,11 +47,18 @@ std::vector<Stamped> stamped()
 // A time-out no transfer here reaches: only the cancel can end its wait.
 constexpr std::uint32_t kNoTimeOut = 60000;
 
-// Sends `n` bytes on a worker; once `ready` says the transfer waits, cancels
-// it and gives the time from the cancel to the transfer's end (ms), a
-// figure, or -1 when it did not end long before its own time-out.
+struct Ended {
+    int result = 0;
+    bool ended = false;   // within the guard
+    double ms = 0;        // from the cancel (or the start) to the end
+};
+
+// Sends a block of `n` bytes on a worker (a QThread: the serial port's waits
+// want one); with `cancel`, cancels it `settleMs` after `ready` says the
+// transfer waits. Waits up to `guard` for its end.
 template <typename Bind, typename Ready>
-double cancelWhenWaiting(Bind bind, std::uint32_t n, Ready ready, int& result)
+Ended sendOnAWorker(Bind bind, std::uint8_t command, std::uint32_t n, std::uint32_t flags, std::uint32_t timeoutMs,
+                    Ready ready, bool cancel, int settleMs, std::chrono::seconds guard)
 {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -59,27 +66,42 @@ double cancelWhenWaiting(Bind bind, std::uint32_t n, Ready ready, int& result)
     }
     std::promise<int> done;
     std::future<int> ended = done.get_future();
-    // A QThread: the serial port's waits want one.
     std::unique_ptr<QThread> worker(QThread::create([&] {
         CommSession s;
-        CreateCommSession(s, 1, kNoTimeOut, &stamp);
+        CreateCommSession(s, 1, timeoutMs, &stamp);
         bind(s);
         s.request = pattern(n);
-        done.set_value(s.sendRequest(kProgramData, REPLY_ACK_LAST));
+        done.set_value(s.sendRequest(command, flags));
     }));
+    Clock::time_point from = Clock::now();
     worker->start();
-    const Clock::time_point give = Clock::now() + std::chrono::seconds(5);
-    while (!ready() && Clock::now() < give)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // Well inside the wait, so that the cancel is not seen between chunks.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const Clock::time_point cancelled = Clock::now();
-    CCore::TerminateComm();
-    const bool ends = ended.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - cancelled).count();
+    if (cancel) {
+        const Clock::time_point give = Clock::now() + guard;
+        while (!ready() && Clock::now() < give)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+        from = Clock::now();
+        CCore::TerminateComm();
+    }
+    Ended e;
+    e.ended = ended.wait_for(guard) == std::future_status::ready;
+    e.ms = std::chrono::duration<double, std::milli>(Clock::now() - from).count();
     worker->wait();   // a deaf wait still ends by its own time-out
-    result = ended.get();
-    return ends ? ms : -1;
+    e.result = ended.get();
+    return e;
+}
+
+// Sends `n` bytes on a worker; once `ready` says the transfer waits, cancels
+// it and gives the time from the cancel to the transfer's end (ms), a
+// figure, or -1 when it did not end long before its own time-out.
+template <typename Bind, typename Ready>
+double cancelWhenWaiting(Bind bind, std::uint32_t n, Ready ready, int& result)
+{
+    // Well inside the wait, so that the cancel is not seen between chunks.
+    const Ended e = sendOnAWorker(bind, kProgramData, n, REPLY_ACK_LAST, kNoTimeOut, ready, true, 150,
+                                  std::chrono::seconds(30));
+    result = e.result;
+    return e.ended ? e.ms : -1;
 }
 
 }  // namespace
@@ -172,4 +194,93 @@ TEST(CancelWaits, ALongTransferReportsProgressAtABoundedRate)
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all[all.size() - 2].event, unsigned(CBE_DONE));
     EXPECT_EQ(all[all.size() - 2].value, std::uintptr_t(REPLY_ACK_LAST));
+}
+
+namespace {
+
+// A controller that talks without end: from a block's first frame it
+// streams bytes that are neither 'A' nor a frame. For the test it stops
+// after kTalkMs, longer than the hang guard, so a send that does not end
+// fails the test and still lets it finish.
+constexpr int kTalkMs = 12000;
+constexpr auto kHangGuard = std::chrono::seconds(6);
+constexpr std::uint32_t kTalkTimeOut = 1000;   // the session's
+
+struct TalkCase {
+    const char* name;
+    std::uint8_t command;
+    std::uint32_t length;
+    std::uint32_t flags;
+};
+
+// A block of several frames answered by 'A' (TCP: each frame answered;
+// serial: the line drained before each write; raw Ethernet: each packet
+// acknowledged), and a read.
+const TalkCase kTalkCases[] = {
+    {"program data", kProgramData, 3072, REPLY_ACK_LAST},
+    {"version read", 19, 4, REPLY_FRAME},
+};
+
+// Every case twice: left to its time-out, and cancelled while the peer talks.
+template <typename Bind>
+void checkTalker(sim::SimController& controller, sim::Peer& peer, Bind bind, const char* link)
+{
+    sim::Faults talks;
+    talks.chatterMs = kTalkMs;
+    for (const TalkCase& c : kTalkCases) {
+        for (const bool cancel : {false, true}) {
+            SCOPED_TRACE(testing::Message() << link << ", " << c.name << (cancel ? ", cancelled" : ", timed out"));
+            controller.setFaults(talks);
+            peer.clearReceived();
+            const auto talking = [&] { return !peer.received().empty(); };
+            const Ended e = sendOnAWorker(bind, c.command, c.length, c.flags, kTalkTimeOut, talking, cancel, 100,
+                                          kHangGuard);
+            ::testing::Test::RecordProperty(std::string(link) + " " + c.name + (cancel ? " cancel_to_end_ms" : " end_ms"),
+                                            int(e.ms));
+            ASSERT_TRUE(e.ended) << "the send did not end while the controller talked";
+            EXPECT_EQ(e.result, cancel ? COMM_E_CANCELLED : COMM_E_NO_REPLY);
+            const std::vector<Stamped> events = stamped();
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.back().event, unsigned(cancel ? CBE_CANCELLED : CBE_NO_REPLY));
+            // The peer stops talking (it looks every 10 ms), so the next
+            // case's talk starts with its block.
+            controller.setFaults({});
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(CancelWaits, ATcpControllerThatTalksWithoutEndLosesNoWait)
+{
+    CCore core;
+    sim::SimController controller;
+    sim::TcpPeer peer(controller);
+    const std::uint16_t port = peer.port();
+    checkTalker(controller, peer, [&](CommSession& s) { SetCommSessionNetwork(s, "127.0.0.1", port, 0); }, "tcp");
+}
+
+TEST(CancelWaits, ASerialControllerThatTalksWithoutEndLosesNoWait)
+{
+    CCore core;
+    sim::SimController controller;
+    sim::PtyPeer peer(controller);
+    ASSERT_FALSE(peer.slavePath().empty());
+    const QString path = QString::fromStdString(peer.slavePath());
+    checkTalker(controller, peer, [&](CommSession& s) { SetCommSessionSerial(s, path, 115200); }, "serial");
+}
+
+TEST(CancelWaits, ARawEthernetControllerThatTalksWithoutEndLosesNoWait)
+{
+    const bool ran = sim::RunInNetworkNamespace([&] {
+        CCore core;
+        sim::SimController controller;
+        sim::EthernetPeer peer(controller, "tvsim");
+        ASSERT_TRUE(peer.ok());
+        checkTalker(controller, peer, [&](CommSession& s) { SetCommSessionEthernet(s, "tvcore", peer.mac()); },
+                    "raw Ethernet");
+    });
+    if (!ran)
+        GTEST_SKIP() << "raw Ethernet needs root to build a network namespace";
 }

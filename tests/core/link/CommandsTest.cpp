@@ -602,12 +602,27 @@ TEST_F(Commands, AnswersNoControllerCouldGiveChangeNothing)
         EXPECT_EQ(read(command), COMM_E_NO_REPLY);
         // The controller did answer: told apart from no answer, with the same result.
         EXPECT_EQ(Recorder::pairs().back(), std::make_pair(unsigned(CBE_ANSWER_REFUSED), std::uintptr_t(0)));
+        // Nor was it said as received before or beside the refusal.
+        for (const Event& e : Recorder::events())
+            EXPECT_FALSE(e.cmd == command && (e.event == CBE_DONE || (e.event == CBE_PROGRESS && e.value == 100)));
         if (command == TOS_READVER) {   // the hardware read asks for the version first
             EXPECT_EQ(core.RetrieveHardwareInfo(screen), COMM_E_NO_REPLY);
         }
         EXPECT_EQ(globalImage(screen), before);
         controller.setAnswer(command, good.at(command));
     }
+
+    // A controller whose every settings read is out of the limits.
+    sim::Faults beyond;
+    beyond.outOfLimits = true;
+    controller.setFaults(beyond);
+    for (const std::uint8_t command : {TOS_HWREADCFG, TOS_IPREADCFG, TOS_WIFIREADCFG}) {
+        SCOPED_TRACE(int(command));
+        EXPECT_EQ(read(command), COMM_E_NO_REPLY);
+        EXPECT_EQ(Recorder::pairs().back(), std::make_pair(unsigned(CBE_ANSWER_REFUSED), std::uintptr_t(0)));
+        EXPECT_EQ(globalImage(screen), before);
+    }
+    controller.setFaults({});
 
     // The edges of each range are taken.
     controller.setAnswer(TOS_HWREADCFG, hardwareAnswer({{2, 254}, {8, 4096}, {10, 512}, {14, 13}, {16, 16}, {28, 23},

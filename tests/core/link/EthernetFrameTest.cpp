@@ -225,20 +225,50 @@ TEST(EthernetFrame, ReplyDataIsClippedToTheFrameAndTheCapacity)
     }
 }
 
-// An acknowledgement carries back the index of the packet it answers: one
-// of an earlier packet (sent twice, or late) or of a later one is never the
-// answer to the packet awaited, whatever it says.
-TEST(EthernetFrame, AnAcknowledgementAnswersOnlyThePacketWhoseIndexItCarries)
+// An acknowledgement carries back the index of the packet it answers, or 0
+// (a controller may do either; which one it does is learnt from what it
+// answers): one of an earlier packet or a later one is never the answer to
+// the packet awaited, nor is 0 from a controller known to echo.
+TEST(EthernetFrame, AnAcknowledgementAnswersOnlyThePacketWhoseIndexItCarriesOrZero)
 {
+    using E = IndexEcho;
+    const struct {
+        std::uint32_t awaited, index;
+        E known;
+        bool ours;
+        E shown;
+    } cases[] = {
+        {5, 5, E::Unknown, true, E::Echoes},   {5, 5, E::Zero, true, E::Echoes},
+        {5, 4, E::Unknown, false, E::Echoes},  {5, 6, E::Zero, false, E::Echoes},
+        {5, 0x105, E::Echoes, false, E::Echoes},
+        {5, 0, E::Unknown, true, E::Zero},     {5, 0, E::Zero, true, E::Zero},
+        {5, 0, E::Echoes, false, E::Unknown},  // an answer to packet 0, given again
+        {0, 0, E::Echoes, true, E::Unknown},   {0, 0, E::Unknown, true, E::Unknown},
+        {0, 3, E::Unknown, false, E::Echoes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.awaited << " " << c.index << " " << int(c.known));
+        EthernetFilter f = filterFor(kController);
+        f.packetIndex = c.awaited;
+        f.echo = c.known;
+        EthernetVerdict v = judge(EthernetWait::Ack, linkFrame(kController, kKindAck, {}, c.index), f);
+        EXPECT_EQ(v.done, c.ours);
+        EXPECT_EQ(v.shown, c.shown);
+        for (const std::uint8_t byte : {std::uint8_t(0x11), kAckByte, std::uint8_t(0xE5)}) {
+            v = judge(EthernetWait::AckLast, linkFrame(kController, kKindRequest, {byte}, c.index), f);
+            EXPECT_EQ(v.done, c.ours) << int(byte);
+            EXPECT_EQ(v.shown, c.shown) << int(byte);
+        }
+        // Other frames tell nothing.
+        EXPECT_EQ(judge(EthernetWait::AckLast, linkFrame(kController, kKindRequest, {0x55}, c.index), f).shown,
+                  E::Unknown);
+    }
+    // A record of several packets is answered by any of their indexes.
+    IndexEcho shown;
+    EXPECT_TRUE(AnswerIndexCounts(7, 5, 8, IndexEcho::Echoes, shown));
+    EXPECT_FALSE(AnswerIndexCounts(9, 5, 8, IndexEcho::Unknown, shown));
+    // A frame too short to carry its index answers no packet.
     EthernetFilter f = filterFor(kController);
     f.packetIndex = 5;
-    for (const std::uint32_t index : {0u, 4u, 5u, 6u, 0x105u}) {
-        const bool ours = index == 5;
-        EXPECT_EQ(judge(EthernetWait::Ack, linkFrame(kController, kKindAck, {}, index), f).done, ours) << index;
-        for (const std::uint8_t byte : {std::uint8_t(0x11), kAckByte, std::uint8_t(0xE5)})
-            EXPECT_EQ(judge(EthernetWait::AckLast, linkFrame(kController, kKindRequest, {byte}, index), f).done, ours)
-                << index;
-    }
-    // A frame too short to carry its index answers no packet.
     EXPECT_FALSE(judge(EthernetWait::Ack, linkFrame(kController, kKindAck, {}, 5), f, kEthPayload - 1).done);
 }

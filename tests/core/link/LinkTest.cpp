@@ -355,6 +355,10 @@ std::vector<FaultCase> faultCases()
     device.statusAfterFirst = 0xE1;
     sim::Faults garble;
     garble.garble = true;
+    sim::Faults refuseFirst;   // of the blocks since clearRecords()
+    refuseFirst.refuseBlock = 1;
+    sim::Faults stopped;
+    stopped.silentAfter = 0;
     return {
         {"silent frame", silent, 19, REPLY_FRAME, COMM_E_NO_REPLY, CBE_NO_REPLY},
         {"silent ack", silent, 1, REPLY_ACK_LAST, COMM_E_NO_REPLY, CBE_NO_REPLY},
@@ -362,13 +366,15 @@ std::vector<FaultCase> faultCases()
         {"refused status", refuse, 1, REPLY_STATUS_FIRST, COMM_E_REFUSED, CBE_REFUSED},
         {"device error", device, 1, REPLY_STATUS_FIRST, COMM_E_DEVICE, CBE_DEVICE_ERROR},
         {"garbled frame", garble, 19, REPLY_FRAME, COMM_E_NO_REPLY, CBE_NO_REPLY},
+        {"refused block", refuseFirst, 17, REPLY_FRAME, COMM_E_REFUSED, CBE_REFUSED},
+        {"stopped", stopped, 19, REPLY_FRAME, COMM_E_NO_REPLY, CBE_NO_REPLY},
     };
 }
 
 // Only a case that ends in silence waits its time-out out, so only there is
 // the clock sped up; a reply that does come gets the full time-out, or a
 // loaded machine turns a slow answer into a failure.
-int waitDivisor(const FaultCase& c) { return c.faults.silent || c.faults.garble ? 50 : 1; }
+int waitDivisor(const FaultCase& c) { return c.faults.silent || c.faults.garble || c.faults.silentAfter >= 0 ? 50 : 1; }
 
 }  // namespace
 
@@ -382,6 +388,8 @@ TEST_F(Links, FailuresEndWithTheirResultAndEventOnSerialAndTcp)
         controller.setFaults(c.faults);
         for (int link = 0; link < 2; ++link) {
             Recorder::clear();
+            controller.clearRecords();
+            controller.setFaults(c.faults);
             const int rc = link == 0 ? sendBlock(serialTo(pty.slavePath()), c.cmd, pattern(4), c.flags)
                                      : sendBlock(tcpTo(tcp.port()), c.cmd, pattern(4), c.flags);
             EXPECT_EQ(rc, c.result) << c.name << (link ? " tcp" : " serial");
@@ -389,7 +397,7 @@ TEST_F(Links, FailuresEndWithTheirResultAndEventOnSerialAndTcp)
             ASSERT_FALSE(events.empty());
             EXPECT_EQ(events.back(), std::make_pair(c.event, std::uintptr_t(0))) << c.name;
             // Silence names where nothing answered.
-            if (c.event == CBE_NO_REPLY && c.faults.silent) {
+            if (c.event == CBE_NO_REPLY && (c.faults.silent || c.faults.silentAfter >= 0)) {
                 EXPECT_EQ(Recorder::events().back().text, link == 0 ? QString::fromStdString(pty.slavePath())
                                                                     : QStringLiteral("127.0.0.1:%1").arg(tcp.port()));
             }
@@ -643,6 +651,7 @@ TEST_F(Links, RawEthernetFailuresEndWithTheirResultAndEvent)
         for (const FaultCase& c : faultCases()) {
             const platform::ScopedClockScale scale(waitDivisor(c));
             controller.setFaults(c.faults);
+            controller.clearRecords();
             Recorder::clear();
             EXPECT_EQ(sendBlock(bind, c.cmd, pattern(4), c.flags), c.result) << c.name;
             ++sent;
@@ -724,15 +733,22 @@ struct AnswerPattern {
     bool ethernetOnly;
     bool lastOnly;
     int result;   // 0: the whole block is taken
+    // Raw Ethernet: until a controller has answered a packet whose index is
+    // not 0, a late copy of packet 0's answer reads as the answer of one
+    // that puts 0 in every answer, to packet 1; that chunk cannot be told.
+    int unknowableOnEthernet = -1;
 };
 
 const AnswerPattern kAnswerPatterns[] = {
     {"every answer doubled", [](sim::Faults& f, int) { f.ackTwice = true; }, false, false, 0},
+    {"every answer doubled, the last too", [](sim::Faults& f, int) { f.answerTwice = true; }, false, false, 0},
+    {"silent from this one on", [](sim::Faults& f, int k) { f.silentAfter = k; }, false, false, COMM_E_NO_REPLY},
     {"doubled, this one missing", [](sim::Faults& f, int k) { f.ackTwice = true; f.missAck = k; }, false, false,
-     COMM_E_NO_REPLY},
+     COMM_E_NO_REPLY, 1},
     {"missing", [](sim::Faults& f, int k) { f.missAck = k; }, false, false, COMM_E_NO_REPLY},
     {"late", [](sim::Faults& f, int k) { f.lateAck = k; f.lateAckMs = 300; }, false, false, COMM_E_NO_REPLY},
     {"from another address", [](sim::Faults& f, int k) { f.strangerAck = k; }, true, false, COMM_E_NO_REPLY},
+    {"index 0 in every answer", [](sim::Faults& f, int) { f.zeroAckIndex = true; }, true, true, 0},
     {"refused at the end", [](sim::Faults& f, int) { f.finalByte = 0xE5; }, true, true, COMM_E_REFUSED},
 };
 
@@ -745,6 +761,8 @@ void checkAnswerPatterns(sim::SimController& controller, bool ethernet, const st
         if (p.ethernetOnly && !ethernet)
             continue;
         for (int k = p.lastOnly ? kChunks - 1 : 0; k < kChunks; ++k) {
+            if (ethernet && k == p.unknowableOnEthernet)
+                continue;
             SCOPED_TRACE(testing::Message() << p.name << ", chunk " << k);
             // Only an answer that must not count is waited out fast; one
             // that counts gets a second.
@@ -825,6 +843,52 @@ TEST_F(Links, RawEthernetAdapterGoneUnderABlockIsALostLinkNotARefusal)
         EXPECT_EQ(rc, COMM_E_LINK_LOST);
         ASSERT_FALSE(Recorder::events().empty());
         EXPECT_EQ(Recorder::events().back().event, unsigned(CBE_LINK_LOST));
+    });
+    if (!ran)
+        GTEST_SKIP() << "raw Ethernet needs root to build a network namespace";
+}
+
+// A controller may put 0 in the packet index of its acknowledgements, or
+// echo the index of the packet it takes; which one it does, the link learns
+// from its answers. One that echoes is never credited with an answer it
+// gave twice, here to a block of eight packets whose packet 5 it never
+// acknowledges; one that puts 0 everywhere has every block taken.
+TEST_F(Links, RawEthernetTakesAcknowledgementsWithIndexZeroAndNoStaleOnes)
+{
+    const bool ran = sim::RunInNetworkNamespace([&] {
+        sim::SimController controller;
+        sim::EthernetPeer peer(controller, "tvsim");
+        ASSERT_TRUE(peer.ok());
+        const struct {
+            const char* name;
+            bool zero, twice;
+            int missing;
+            int result;
+        } cases[] = {
+            {"index 0", true, false, -1, 0},
+            {"index 0, doubled", true, true, -1, 0},
+            {"echoed, doubled", false, true, -1, 0},
+            {"echoed, doubled, packet 5 never", false, true, 5, COMM_E_NO_REPLY},
+        };
+        const Bytes data = pattern(4000);   // eight packets
+        CommSession s;
+        CreateCommSession(s, 1, kRequestTimeout, &Recorder::callback);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const platform::ScopedClockScale scale(c.result ? 50 : 5);
+            sim::Faults f;
+            f.zeroAckIndex = c.zero;
+            f.answerTwice = c.twice;
+            f.missAck = c.missing;
+            controller.setFaults(f);
+            // A session of its own per controller: the rule is learnt per link.
+            SetCommSessionEthernet(s, QByteArray("tvcore"), peer.mac());
+            for (int block = 0; block < 2; ++block) {
+                s.request = data;
+                EXPECT_EQ(s.sendRequest(1, REPLY_ACK_LAST), c.result ? c.result : 4000) << "block " << block;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
     });
     if (!ran)
         GTEST_SKIP() << "raw Ethernet needs root to build a network namespace";

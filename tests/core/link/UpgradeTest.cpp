@@ -159,6 +159,18 @@ TEST_F(Upgrade, TcpStreamReportsTheStartTwiceAndRefusesUnknownAnswersWithoutAnEv
     EXPECT_EQ(core->SendUpgrade(screen), COMM_E_LINK_LOST);
     EXPECT_EQ(streamEvents().back(), (std::pair<unsigned, std::uintptr_t>{CBE_LINK_LOST, 0}));
 
+    // Record 1 answered twice, record 2 never: the second answer is record
+    // 1's (waited out fast).
+    {
+        const platform::ScopedClockScale fast(50);
+        Recorder::clear();
+        controller.answerTwice(true);
+        controller.script({0x11, 0});
+        EXPECT_EQ(core->SendUpgrade(screen), COMM_E_NO_REPLY);
+        EXPECT_EQ(streamEvents().back(), (std::pair<unsigned, std::uintptr_t>{CBE_NO_REPLY, 0}));
+        controller.answerTwice(false);
+    }
+
     // The whole image as one block, acknowledged frame by frame.
     EXPECT_EQ(core->SendUpgrade2(screen), static_cast<int>(img.size()));
     ASSERT_GE(controller.blocks().size(), 3u);
@@ -375,6 +387,14 @@ TEST_F(Upgrade, RawEthernetStreamsRecordsInPacketsOfKindThreeAndKeepsIndexesOnRe
         controller.script({0, 0, 0});
         EXPECT_EQ(core->SendUpgrade(screen), -3);
         EXPECT_EQ(streamEvents(), (Pairs{{0, 0}, {2, 0}, {4, 1}, {4, 2}, {7, 0}}));
+
+        // Record 1 answered twice, record 2 never: the second answer is
+        // record 1's, and record 2 is resent until it ends as unanswered.
+        Recorder::clear();
+        controller.answerTwice(true);
+        controller.script({0x11, 0, 0, 0});
+        EXPECT_EQ(core->SendUpgrade(screen), -3);
+        EXPECT_EQ(streamEvents(), (Pairs{{0, 0}, {2, 0}, {2, 99}, {4, 1}, {4, 2}, {7, 0}}));
     });
     if (!ran)
         GTEST_SKIP() << "needs root for a network namespace";

@@ -38,5 +38,16 @@ port=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
 udp=$(sed -n 's/^udp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
 [ -n "$udp" ] && [ "$udp" -gt 0 ] && [ "$udp" != "$port" ]
 
+# Misbehaviours are taken with the links; --help names every one, a bad
+# value is refused.
+start 1 --tcp 0 --twice --late 10 --stop-after 3 --refuse 2 --zero-index --out-of-limits --talk -1
+help=$("$prog" --help)
+for o in --talk --twice --late --stop-after --refuse --zero-index --out-of-limits --silent --ethernet; do
+  grep -q -- "$o" <<<"$help"
+done
+for bad in "--refuse 0" "--talk 0" "--late -5" "--stop-after x"; do
+  "$prog" --tcp 0 $bad 2>/dev/null && exit 1
+done
+
 "$prog" --bogus 2>/dev/null && exit 1
 exit 0

@@ -73,6 +73,20 @@ void shootWritten(QDialog& dlg, tagItemData* screen, int writeId, const QString&
     devicetest::saveShot(dlg, name + u'_' + devicetest::packTag(pack));
 }
 
+// A write refused before anything is asked: the box that says why.
+void shootRefused(QDialog& dlg, int writeId, const QString& name, const char* pack)
+{
+    support::ModalRunner answer([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->button(QMessageBox::Yes), nullptr) << name.toStdString();
+        devicetest::saveShot(*box, name + u'_' + devicetest::packTag(pack));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    devicetest::click(support::findByControlId<QAbstractButton>(&dlg, writeId));
+    EXPECT_TRUE(answer.answered()) << name.toStdString();
+}
+
 void shoot(QDialog& dlg, const QString& name, const char* pack)
 {
     dlg.show();
@@ -144,8 +158,11 @@ TEST(DeviceShots, EveryDialogInEveryLanguage)
             shootWritten(dlg, screen, CSettingWan::IDC_WRITE, "network_written", pack, true);
         }
         {
+            screen->Global.WifiSsid[0] = 0;   // no network named yet
             CSettingWIFI dlg(core, screen, nullptr, new Networks);
             shoot(dlg, "wifi", pack);
+            shootRefused(dlg, CSettingWIFI::IDC_WRITE, "wifi_no_name", pack);
+            QTest::keyClicks(support::findByControlId<QLineEdit>(&dlg, CSettingWIFI::IDC_OWN_NAME), "Lobby");
             shootWritten(dlg, screen, CSettingWIFI::IDC_WRITE, "wifi_written", pack, true);
         }
         {

@@ -3,6 +3,7 @@
 // controllers on 127.0.0.x.
 #include "DeviceTestUtil.h"
 
+#include "app/spine/HostAddress.h"
 #include "app/spine/Messages.h"
 #include "app/controls/MessageBox.h"
 #include "app/dialogs/device/SettingRetrieveDlg.h"
@@ -205,7 +206,9 @@ TEST_F(SearchScope, ChecksReachTheIgnoreListsAtOnce)
         edit->clear();
         QTest::keyClicks(edit, bad);
         click(&dlg, Dlg::IDC_PORT_ADD);
-        EXPECT_EQ(controls::MessageBox::lastText(), platform::langString(Dlg::IDS_BAD_PORT)) << bad;
+        EXPECT_EQ(controls::MessageBox::lastText(),
+                  spine::OutOfLimitsText(spine::FieldName(Dlg::IDD, 6502), spine::TypedNumber(bad), kDevicePortRange))
+            << bad;
         EXPECT_EQ(edit->text(), QLatin1String(bad));
     }
     EXPECT_EQ(items(core->GetPortList(), &CCore::ReleasePortList), (std::vector<unsigned short>{8080}));

@@ -10,6 +10,7 @@
 #include "core/link/Commands.h"
 #include "support/MessageSpy.h"
 #include "support/ModalRunner.h"
+#include "support/Screenshots.h"
 #include "support/NoticeSpy.h"
 #include "support/SeamScope.h"
 #include "support/SimController.h"
@@ -334,6 +335,34 @@ TEST_F(WanDialog, AWriteOfValuesNeverReadOrThatMoveTheControllerAsksFirst)
         EXPECT_TRUE(result(&dlg).isEmpty()) << row.what;
     }
     EXPECT_EQ(frame.count(spine::WM_SCREEN_RECONNECT), 0);
+}
+
+// The question before a write of values never read, in each language: the
+// screen named as the packs name it everywhere else.
+TEST_F(WanDialog, TheWriteQuestionSpeaksEachLanguage)
+{
+    for (const char* pack : {"UI_EN.rcc", "UI_CN.rcc", "UI_TW.rcc"}) {
+        SCOPED_TRACE(pack);
+        ASSERT_TRUE(devicetest::loadPack(pack));
+        CSettingWan dlg(core, screen, &frame);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QString asked;
+        support::ModalRunner answer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            asked = box->text();
+            EXPECT_TRUE(support::saveTitledScreenshot(*box, QStringLiteral("dialogs"),
+                                                      QStringLiteral("network_write_question_") +
+                                                          QString::fromLatin1(pack).mid(3, 2).toLower()));
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+        click(&dlg, CSettingWan::IDC_WRITE);
+        ASSERT_TRUE(answer.answered());
+        EXPECT_TRUE(asked.contains(platform::langString(CSettingWan::IDS_NEVER_READ))) << asked.toStdString();
+        EXPECT_FALSE(asked.contains(QStringLiteral("屏幕"))) << asked.toStdString();
+        EXPECT_TRUE(controller.blocks().empty());
+    }
 }
 
 // The IP block has no answer: a write to a controller that takes the

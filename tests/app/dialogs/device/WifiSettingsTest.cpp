@@ -114,6 +114,10 @@ TEST(WifiValues, TextIsLimitedByItsBytes)
     EXPECT_EQ(v.validate(chinese, pos), QValidator::Acceptable);
     EXPECT_EQ(DecodeWifiText(kCompany), QString::fromUtf8("公司-5G"));
     EXPECT_EQ(EncodeWifiText(QString::fromUtf8("公司-5G")), kCompany);
+    // A name the controller can join or open: neither empty nor longer than its field.
+    EXPECT_FALSE(WifiNameAllowed(0));
+    EXPECT_TRUE(WifiNameAllowed(1) && WifiNameAllowed(kSsidMaxBytes));
+    EXPECT_FALSE(WifiNameAllowed(kSsidMaxBytes + 1));
 }
 
 // ---- NetworkManager stand-in on a private bus ----
@@ -401,6 +405,7 @@ TEST_P(WifiDialog, AControllerThatDoesNotAnswerGivesTheRedFailureTexts)
         pty.reset();
         devicetest::bindNoDevice(core, screen);
     }
+    QTest::keyClicks(control<QComboBox>(dlg.get(), CSettingWIFI::IDC_NETWORK)->lineEdit(), "Office");
     seams.nextAnswer(QMessageBox::Yes);
     click(dlg.get(), CSettingWIFI::IDC_WRITE);
     EXPECT_EQ(result(dlg.get()), platform::langString(48279));
@@ -417,6 +422,7 @@ TEST_P(WifiDialog, HoldsItsValuesAsksBeforeSendingUnreadOnesAndSaysWhatHappened)
     support::NoticeSpy told;
     {
         auto dlg = open();
+        QTest::keyClicks(control<QComboBox>(dlg.get(), CSettingWIFI::IDC_NETWORK)->lineEdit(), "Office");
         QTest::keyClicks(control<QLineEdit>(dlg.get(), CSettingWIFI::IDC_JOIN_KEY), "k3y");
         seams.nextAnswer(QMessageBox::No);
         click(dlg.get(), CSettingWIFI::IDC_WRITE);
@@ -433,6 +439,7 @@ TEST_P(WifiDialog, HoldsItsValuesAsksBeforeSendingUnreadOnesAndSaysWhatHappened)
     if (tcp) {
         platform::ScopedClockScale fast(100);   // the write's silence is waited out
         controller.setFaults(sim::Faults{.neverRead = true});
+        QTest::keyClicks(control<QComboBox>(dlg.get(), CSettingWIFI::IDC_NETWORK)->lineEdit(), "Office");
         QTest::keyClicks(control<QLineEdit>(dlg.get(), CSettingWIFI::IDC_JOIN_KEY), "k3y");
         seams.nextAnswer(QMessageBox::Yes);
         click(dlg.get(), CSettingWIFI::IDC_WRITE);
@@ -449,21 +456,43 @@ TEST_P(WifiDialog, HoldsItsValuesAsksBeforeSendingUnreadOnesAndSaysWhatHappened)
     EXPECT_EQ(image(screen->Global), before);
 }
 
-// A choice the controller does not take (a screen block from elsewhere) is
-// named and nothing is sent, not even a question asked.
-TEST_P(WifiDialog, AChoiceOutsideTheControllersRangeIsRefusedBeforeSending)
+// What the controller cannot take is named and nothing is sent, not even a
+// question asked: a choice outside its range (a screen block from
+// elsewhere), and in either mode a network it could neither join nor open.
+TEST_P(WifiDialog, WhatTheControllerCannotTakeIsRefusedBeforeTheQuestion)
 {
-    screen->Global.WifiEncryption = 7;
-    const auto opened = image(screen->Global);
-    auto dlg = open();
-    QTest::keyClicks(control<QLineEdit>(dlg.get(), CSettingWIFI::IDC_JOIN_KEY), "k3y");
-    seams.nextAnswer(QMessageBox::Ok);
-    click(dlg.get(), CSettingWIFI::IDC_WRITE);
-    EXPECT_TRUE(controls::MessageBox::lastText().contains("7"));
-    EXPECT_FALSE(controls::MessageBox::lastText().contains(platform::langString(CSettingWIFI::IDS_NEVER_READ)));
-    QTest::qWait(50);
-    EXPECT_TRUE(controller.blocks().empty());
-    EXPECT_EQ(image(screen->Global), opened);
+    const struct {
+        int encryption;
+        int mode;
+        const char* name;
+        QString says;
+    } cases[] = {
+        {7, CSettingWIFI::IDC_MODE_JOIN, "Office", QStringLiteral("7")},
+        {1, CSettingWIFI::IDC_MODE_JOIN, "", platform::langString(CSettingWIFI::IDS_NO_NAME).arg("Network")},
+        {1, CSettingWIFI::IDC_MODE_OWN, "", platform::langString(CSettingWIFI::IDS_NO_NAME).arg("Network name")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says.toStdString());
+        screen->Global.WifiEncryption = c.encryption;
+        const auto opened = image(screen->Global);
+        auto dlg = open();
+        click(dlg.get(), c.mode);
+        const bool own = c.mode == CSettingWIFI::IDC_MODE_OWN;
+        auto* name = own ? control<QLineEdit>(dlg.get(), CSettingWIFI::IDC_OWN_NAME)
+                         : control<QComboBox>(dlg.get(), CSettingWIFI::IDC_NETWORK)->lineEdit();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QTest::keyClicks(name, c.name);
+        QTest::keyClicks(control<QLineEdit>(dlg.get(), own ? CSettingWIFI::IDC_OWN_KEY : CSettingWIFI::IDC_JOIN_KEY),
+                         "k3y");
+        seams.nextAnswer(QMessageBox::Ok);
+        click(dlg.get(), CSettingWIFI::IDC_WRITE);
+        EXPECT_TRUE(controls::MessageBox::lastText().contains(c.says)) << controls::MessageBox::lastText().toStdString();
+        EXPECT_FALSE(controls::MessageBox::lastText().contains(platform::langString(CSettingWIFI::IDS_NEVER_READ)));
+        QTest::qWait(50);
+        EXPECT_TRUE(controller.blocks().empty());
+        EXPECT_EQ(image(screen->Global), opened);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, WifiDialog, ::testing::Values(Link::Tcp, Link::Pty),

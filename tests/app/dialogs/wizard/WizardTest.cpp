@@ -346,6 +346,9 @@ TEST(WizardSim, AllFivePagesAgainstTheSimulatedController)
     w.show();
     tagItemData* screen = w.screen();
     devicetest::setText(screen->Global.Host, sizeof screen->Global.Host, "127.0.0.1");
+    sim::Bytes dim = sim.controller.hardware();
+    dim[22] = 11;   // brightness, which the result panel does not show
+    sim.controller.setHardware(dim);
 
     chooseModelWithEveryLink(w);
     press(w, CWizard::IDC_NEXT);
@@ -362,21 +365,22 @@ TEST(WizardSim, AllFivePagesAgainstTheSimulatedController)
     EXPECT_EQ(w.size(), size);   // the result panel had its room already
     EXPECT_EQ(byId<QLabel>(search, CWizardRetrieve::IDC_STATUS)->text(), platform::langString(48163));
 
-    // Write on the result panel: settings sent, then the display off and on.
+    // Write on the result panel: settings sent with the brightness read, then the display off and on.
     sim.controller.clearRecords();
     auto* width = byId<QLineEdit>(search->resultPanel(), CWizardHwForm::IDC_WIDTH);
     width->selectAll();
     QTest::keyClicks(width, "90");
     QTest::mouseClick(byId<QPushButton>(search->resultPanel(), CWizardRetrieveSuccess::IDC_WRITE), Qt::LeftButton);
     EXPECT_EQ(screen->Global.Width, 96);
-    EXPECT_EQ(screen->Global.Lum, 500);
-    EXPECT_FALSE(sim.controller.hardware().empty());
+    EXPECT_EQ(screen->Global.Lum, 11);
+    ASSERT_FALSE(sim.controller.blocks().empty());
+    EXPECT_EQ(sim.controller.blocks()[0].data.at(22), 11);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 30000));
 
     press(w, CWizard::IDC_NEXT);
     ASSERT_EQ(w.GetCurrentPage(), 4);
     auto* lum = byId<QLineEdit>(w.page(4), CWizardHwForm::IDC_LUM);
-    EXPECT_EQ(lum->text(), "500");
+    EXPECT_EQ(lum->text(), "11");
     auto* address = byId<QLineEdit>(w.page(4), CWizardHwForm::IDC_ADDRESS);
     address->selectAll();
     QTest::keyClicks(address, "0");
@@ -534,7 +538,11 @@ TEST(WizardSim, TheDisplayRestartsOnlyAfterATakenHardwareSend)
     QTest::mouseClick(byId<QPushButton>(page, CWizardHwConfig::IDC_WRITE), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.peer.received().size() == 3u; }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 30000));
+    sim.controller.clearRecords();
     EXPECT_TRUE(panel->OnWrite());
+    ASSERT_FALSE(sim.controller.blocks().empty());
+    const sim::Bytes& sent = sim.controller.blocks()[0].data;
+    EXPECT_EQ(sent.at(22) | sent.at(23) << 8, 500);   // nothing was read
 }
 
 TEST(WizardSim, AControllerGoneAfterTheSearchIsSaidOnThePageAndThePageStays)

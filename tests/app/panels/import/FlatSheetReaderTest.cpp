@@ -122,8 +122,36 @@ TEST(FlatSheetReader, FormatsValuesAsTheImportShowsThem)
     c.kind = SheetValueKind::Date;
     c.date = QDate(2024, 2, 29);
     EXPECT_EQ(sheetCellText(c), u"2024-02-29");
-    c.date = QDate(1850, 1, 1);
-    EXPECT_EQ(sheetCellText(c), u"1899-12-30");
+    // Any year shows as the workbook holds it, none as another real date.
+    // Before the Gregorian calendar, the Julian day of the time.
+    for (const auto& [date, shown] : {std::pair{QDate(1850, 1, 1), u"1850-01-01"}, {QDate(1582, 10, 15), u"1582-10-15"},
+                                      {QDate(1582, 10, 14), u"1582-10-04"}, {QDate(1, 1, 1), u"0001-01-03"},
+                                      {QDate(10000, 1, 1), u"10000-01-01"}}) {
+        c.date = date;
+        EXPECT_EQ(sheetCellText(c), shown);
+    }
+    // Date values as the office program writes them: the day, whatever the
+    // year's length; a day that does not exist is no date.
+    const struct {
+        const char* value;
+        const char16_t* shown; // nullptr: not a date
+    } written[] = {{"1800-01-01", u"1800-01-01"},       {"1899-12-29T00:00:00", u"1899-12-29"},
+                   {"1000-06-30", u"1000-06-24"},       {"1582-10-15", u"1582-10-15"},
+                   {"10000-01-01", u"10000-01-01"},     {"-0044-03-15T12:00:00", u"-0044-03-17"},
+                   {"2023-02-29", nullptr},             {"99-01-01", nullptr},
+                   {"2024-1-01", nullptr},              {"2024-01-01x", nullptr},
+                   {"", nullptr}};
+    for (const auto& w : written) {
+        const QString table = QStringLiteral("<table:table table:name=\"S\"><table:table-row><table:table-cell "
+                                             "office:value-type=\"date\" office:date-value=\"%1\"><text:p>d</text:p>"
+                                             "</table:table-cell></table:table-row></table:table>")
+                                  .arg(QLatin1StringView(w.value));
+        const auto sheet = readFlatSpreadsheet(flatDocument({}, table));
+        ASSERT_TRUE(sheet) << w.value;
+        EXPECT_EQ(sheet->at(0, 0).kind, w.shown ? SheetValueKind::Date : SheetValueKind::Other) << w.value;
+        if (w.shown)
+            EXPECT_EQ(sheetCellText(sheet->at(0, 0)), w.shown);
+    }
     c.kind = SheetValueKind::Other;
     EXPECT_EQ(sheetCellText(c), u"");
     EXPECT_DOUBLE_EQ(lengthInPoints(u"1in"), 72.0);

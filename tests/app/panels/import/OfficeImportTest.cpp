@@ -8,6 +8,7 @@
 #include "app/panels/import/SheetToGrid.h"
 #include "app/panels/import/SpreadsheetSource.h"
 #include "grid/RealGrid.h"
+#include "platform/RtfReader.h"
 #include "support/HostilePaths.h"
 #include "support/LangPackScope.h"
 #include "support/SeamScope.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 #include <QUrl>
 
@@ -52,6 +54,41 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// A workbook read both ways: the office program's own reading of it, as it
+// writes its values to a text file, and its first column as the grid shows
+// it after the import.
+struct Readings {
+    QStringList theirs, ours;
+};
+Readings readBothWays(const QString& book)
+{
+    Readings r;
+    QTemporaryDir ownDir;
+    QFile own(makeWithOffice(ownDir, book, QStringLiteral("csv")));
+    if (!own.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "the office program wrote no text of " << book.toStdString();
+        return r;
+    }
+    for (const QString& line : QString::fromUtf8(own.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        r.theirs << line.trimmed().remove(u'"');
+    OfficeSpreadsheetSource source;
+    QSignalSpy loaded(&source, &SpreadsheetSource::loaded);
+    QSignalSpy failed(&source, &SpreadsheetSource::failed);
+    SheetData sheet;
+    QObject::connect(&source, &SpreadsheetSource::loaded, [&](const SheetData& s) { sheet = s; });
+    source.open(book);
+    if (!QTest::qWaitFor([&] { return loaded.count() + failed.count() > 0; }, 120000) || loaded.count() != 1) {
+        ADD_FAILURE() << "the import of " << book.toStdString() << " failed";
+        return r;
+    }
+    grid::CRealGrid g;
+    g.ResetToDefault();
+    applySheetToGrid(sheet, g);
+    for (int row = 1; row <= sheet.rows; ++row)
+        r.ours << QString::fromStdU16String(g.GetCellText(1, row));
+    return r;
+}
+
 struct ProgramScope {
     explicit ProgramScope(const QString& p) { seams->officeProgram = p; }
     support::SeamScope seams;
@@ -71,9 +108,14 @@ TEST(OfficeImport, ConvertsAWordDocumentToRtf)
                     "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
                     "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
                     "<text:p>Hello world, from <text:file-name text:display=\"name-and-extension\">x</text:file-name>"
-                    "</text:p></office:text></office:body></office:document>");
-    const QString doc = makeWithOffice(dir, fodt, QStringLiteral("doc"));
-    ASSERT_FALSE(doc.isEmpty());
+                    "</text:p><text:p>Kept at <text:file-name text:display=\"full\">x</text:file-name></text:p>"
+                    "</office:text></office:body></office:document>");
+    const QString made = makeWithOffice(dir, fodt, QStringLiteral("doc"));
+    ASSERT_FALSE(made.isEmpty());
+    // In a folder whose name RTF holds in escapes: the full path shows it.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Brief {Ünï} 文件")));
+    const QString doc = dir.filePath(QStringLiteral("Brief {Ünï} 文件/letter 2.doc"));
+    ASSERT_TRUE(QFile::rename(made, doc));
 
     OfficeDocumentConverter converter;
     QSignalSpy done(&converter, &DocumentConverter::converted);
@@ -89,6 +131,11 @@ TEST(OfficeImport, ConvertsAWordDocumentToRtf)
     EXPECT_TRUE(out.contains("world"));
     EXPECT_TRUE(out.contains("letter 2.doc")) << out.constData();
     EXPECT_FALSE(out.contains("source.doc"));
+    EXPECT_FALSE(out.contains(work.toUtf8())) << "the copy's folder";
+    QTextDocument read;
+    ASSERT_TRUE(platform::readRtf(out, &read));
+    EXPECT_TRUE(read.toPlainText().contains(QStringLiteral("Kept at ") + QFileInfo(doc).absoluteFilePath()))
+        << read.toPlainText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(work)); // the temporary folder is gone
 }
 
@@ -168,29 +215,12 @@ TEST(OfficeImport, NumbersShowNoDigitThatDidNotArrive)
                     "<table:table table:name=\"S\">" + rows + "</table:table></office:spreadsheet></office:body></office:document>");
     const QString xls = makeWithOffice(dir, fods, QStringLiteral("xls"));
     ASSERT_FALSE(xls.isEmpty());
-    // The office program's own reading of the workbook, as it writes its values.
-    QTemporaryDir ownDir;
-    const QString csv = makeWithOffice(ownDir, xls, QStringLiteral("csv"));
-    ASSERT_FALSE(csv.isEmpty());
-    QFile own(csv);
-    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
-    const QStringList owns = QString::fromUtf8(own.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const Readings read = readBothWays(xls);
+    const QStringList& owns = read.theirs;
     ASSERT_EQ(owns.size(), 4);
-
-    OfficeSpreadsheetSource source;
-    QSignalSpy loaded(&source, &SpreadsheetSource::loaded);
-    QSignalSpy failed(&source, &SpreadsheetSource::failed);
-    SheetData sheet;
-    QObject::connect(&source, &SpreadsheetSource::loaded, [&](const SheetData& s) { sheet = s; });
-    source.open(xls);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() + failed.count() > 0; }, 120000));
-    ASSERT_EQ(loaded.count(), 1);
-    ASSERT_EQ(sheet.rows, 4);
-    grid::CRealGrid g;
-    g.ResetToDefault();
-    applySheetToGrid(sheet, g);
+    ASSERT_EQ(read.ours.size(), 4);
     for (int row = 0; row < 4; ++row) {
-        const QString shown = QString::fromStdU16String(g.GetCellText(1, row + 1));
+        const QString& shown = read.ours[row];
         const double value = owns[row].trimmed().toDouble();
         SCOPED_TRACE(owns[row].toStdString());
         // The office program's value, whole, in no more digits than it gave.
@@ -207,6 +237,43 @@ TEST(OfficeImport, NumbersShowNoDigitThatDidNotArrive)
             EXPECT_EQ(shown, u"0");
         }
     }
+}
+
+// Dates of any year, in workbooks the office program wrote: the grid shows
+// the day its own reading shows, never another real-looking date or nothing.
+TEST(OfficeImport, DatesShowTheDayTheWorkbookHolds)
+{
+    if (!haveOffice())
+        GTEST_SKIP() << "no office program on this machine";
+    QTemporaryDir dir;
+    const QString fods = dir.filePath(QStringLiteral("dates.fods"));
+    const QStringList days = {QStringLiteral("2024-02-29"), QStringLiteral("1800-01-01"), QStringLiteral("1899-12-29"),
+                              QStringLiteral("1582-10-15"), QStringLiteral("1000-06-30"), QStringLiteral("10000-01-01")};
+    QString rows;
+    for (const QString& d : days)
+        rows += QStringLiteral("<table:table-row><table:table-cell table:style-name=\"ce1\" office:value-type=\"date\" "
+                               "office:date-value=\"%1\"/></table:table-row>").arg(d);
+    writeFile(fods, sheetfixtures::flatDocument(
+                        QStringLiteral("<number:date-style style:name=\"N1\"><number:year number:style=\"long\"/>"
+                                       "<number:text>-</number:text><number:month number:style=\"long\"/>"
+                                       "<number:text>-</number:text><number:day number:style=\"long\"/></number:date-style>"
+                                       "<style:style style:name=\"ce1\" style:family=\"table-cell\" "
+                                       "style:data-style-name=\"N1\"/>"),
+                        QStringLiteral("<table:table table:name=\"S\">") + rows + QStringLiteral("</table:table>")));
+    int faithful = 0, compared = 0;
+    for (const char* format : {"ods", "xlsx"}) {
+        SCOPED_TRACE(format);
+        const QString book = makeWithOffice(dir, fods, QString::fromLatin1(format));
+        ASSERT_FALSE(book.isEmpty());
+        const Readings read = readBothWays(book);
+        ASSERT_EQ(read.theirs.size(), days.size());
+        ASSERT_EQ(read.ours.size(), days.size());
+        for (int row = 0; row < days.size(); ++row, ++compared) {
+            EXPECT_EQ(read.ours[row], read.theirs[row]) << days[row].toStdString();
+            faithful += read.ours[row] == read.theirs[row];
+        }
+    }
+    std::printf("[ figures ] dates faithful: %d of %d\n", faithful, compared);
 }
 
 TEST(OfficeImport, AFileTheOfficeProgramCannotReadSaysSo)
@@ -247,14 +314,20 @@ TEST(OfficeImport, AMissingOfficeProgramGivesEachMessage)
     writeFile(file, "x");
     const QString book = dir.filePath(QStringLiteral("a.xls"));
     writeFile(book, "x");
-    // Each language says it in its own words; English keeps the words it always had.
+    // Each language says what failed and what to do about it.
     const struct {
         const char* pack;
         const char16_t* word;
         const char16_t* excel;
-    } packs[] = {{"EN", u"Can not start word sever!", u"can not start excel sever!"},
-                 {"CN", u"无法启动文字处理服务！", u"无法启动电子表格服务！"},
-                 {"TW", u"無法啟動文書處理服務！", u"無法啟動試算表服務！"}};
+    } packs[] = {{"EN",
+                  u"The document cannot be converted: the office program could not be started. Install it, or check "
+                  u"that it can run.",
+                  u"The workbook cannot be converted: the office program could not be started. Install it, or check "
+                  u"that it can run."},
+                 {"CN", u"无法转换文档：无法启动办公软件。请安装办公软件，或检查它能否运行。",
+                  u"无法转换工作簿：无法启动办公软件。请安装办公软件，或检查它能否运行。"},
+                 {"TW", u"無法轉換文件：無法啟動辦公軟體。請安裝辦公軟體，或確認它能否執行。",
+                  u"無法轉換活頁簿：無法啟動辦公軟體。請安裝辦公軟體，或確認它能否執行。"}};
     for (const auto& p : packs) {
         SCOPED_TRACE(p.pack);
         ASSERT_TRUE(paneltest::loadPack(p.pack));

@@ -17,6 +17,7 @@ inline QByteArray flatDocument(const QString& styles, const QString& table, cons
         " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
         " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
         " xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\""
+        " xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\""
         " office:version=\"1.3\" office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">\n");
     doc += settings;
     doc += QStringLiteral(
