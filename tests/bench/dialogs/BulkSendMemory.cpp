@@ -311,7 +311,7 @@ void BM_BulkSendOfTwentyMidScreensAgainstAMinimalClient(benchmark::State& state)
         }
     const int rounds = int(state.range(0));
     std::vector<double> ratios, coreRatios;
-    double between = 0, took = 0, bound = 0;
+    double between = 0, took = 0, bound = 0, checks = 0, taken = 0;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
             bound = minimalClient(port, wires);
@@ -322,6 +322,18 @@ void BM_BulkSendOfTwentyMidScreensAgainstAMinimalClient(benchmark::State& state)
                 for (tagItemData* s : screens) {
                     copies.push_back(std::make_unique<CScreenCopy>(s));
                     CCore::CompileAhead(copies.back()->screen(), false);
+                }
+                // What a send does before its first block, the compile made ahead.
+                QElapsedTimer step;
+                for (const auto& c : copies) {
+                    using sorvane::render::CContentCompiler;
+                    step.start();
+                    CContentCompiler::UndrawableItem(c->screen());
+                    checks += secondsOf(step);
+                    step.start();
+                    CContentCompiler::Compile(c->screen());
+                    CContentCompiler::FreeBuffers(c->screen());
+                    taken += secondsOf(step);
                 }
                 QElapsedTimer t;
                 t.start();
@@ -369,15 +381,18 @@ void BM_BulkSendOfTwentyMidScreensAgainstAMinimalClient(benchmark::State& state)
     state.counters["beyond_client_ms_each"] = (took - bound) / n * 1e3;
     state.counters["between_dialogs_ms_each"] = between / n * 1e3;
     state.counters["load_1min"] = load[0];
+    state.counters["picture_check_ms_each"] = checks / (n * rounds) * 1e3;
+    state.counters["compile_taken_ms_each"] = taken / (n * rounds) * 1e3;
     QStringList each;
     for (double r : ratios)
         each.append(QString::number(r, 'f', 3));
     std::fprintf(stderr,
                  "bulk send of 20 mid screens against a minimal client, %d rounds alternated (load %.1f):"
                  " ratios %s; median %.3f, spread %.3f-%.3f; last round %.2f s against %.2f s,"
-                 " between dialogs %.1f ms a screen; the core alone %.3f\n",
+                 " between dialogs %.1f ms a screen; the core alone %.3f (before the first block: pictures"
+                 " checked %.1f ms, the compile made ahead taken %.1f ms)\n",
                  rounds, load[0], qPrintable(each.join(u' ')), median(ratios), *low, *high, took, bound,
-                 between / n * 1e3, median(coreRatios));
+                 between / n * 1e3, median(coreRatios), checks / (n * rounds) * 1e3, taken / (n * rounds) * 1e3);
 }
 BENCHMARK(BM_BulkSendOfTwentyMidScreensAgainstAMinimalClient)
     ->Arg(5)
