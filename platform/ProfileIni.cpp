@@ -330,6 +330,9 @@ QStringList SplitProfileList(const QString& value)
     qsizetype pos = 0;
     for (qsizetype semi; (semi = value.indexOf(u';', pos)) >= 0; pos = semi + 1)
         out.append(value.mid(pos, semi - pos));
+    // A last entry typed by hand without its ";" is an entry all the same.
+    if (pos < value.size())
+        out.append(value.mid(pos));
     return out;
 }
 

@@ -78,8 +78,8 @@ int GetPrivateProfileInt(const QString& section, const QString& key, int fallbac
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& path);
 
-// A ";"-terminated list value: every entry followed by ";"; text after the last ";" is
-// not an entry.
+// A ";"-terminated list value: every entry followed by ";"; text after the
+// last ";" (a hand-edited file's last entry) is an entry too.
 QStringList SplitProfileList(const QString& value);
 QString JoinProfileList(const QStringList& entries);
 

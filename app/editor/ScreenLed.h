@@ -5,6 +5,7 @@
 #include "app/editor/Led.h"
 #include "app/editor/SectionLed.h"
 #include "app/spine/NodeNotice.h"
+#include "app/spine/SectionWindows.h"
 
 #include <QHash>
 #include <array>
@@ -16,7 +17,7 @@ class FramePort;
 class CScreenLed : public CLedEx {
     Q_OBJECT
 public:
-    static constexpr int kPoolSize = 8;
+    static constexpr int kPoolSize = spine::kSectionWindows;
 
     CScreenLed(CCore& core, FramePort* port, QWidget* parent = nullptr);
     ~CScreenLed() override;

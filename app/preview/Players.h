@@ -5,6 +5,7 @@
 // Nodes are the core's and are only read, never written.
 #include "app/preview/Effects.h"
 #include "app/preview/PlayLoop.h"
+#include "app/spine/SectionWindows.h"
 
 #include <QRect>
 
@@ -222,11 +223,12 @@ private:
     unsigned m_frameCount = 0;
 };
 
-// The preview controller: up to seven section players (the global scene's
-// first), one scene player and at most one moving border.
+// The preview controller: as many section players as the editor shows
+// section windows (the global scene's first), one scene player and at most
+// one moving border.
 class CPlayControl : public CPlayBase, public PlayLoopClient {
 public:
-    static constexpr int kPlayers = 7;
+    static constexpr int kPlayers = spine::kSectionWindows;
     static constexpr int kBorderQuota = 1;
 
     CPlayControl(CCore& core, PlayHost& host, RandomSource& random);

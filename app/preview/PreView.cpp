@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QWindow>
 
 namespace preview {
@@ -40,6 +41,21 @@ QString previewTitle(const QString& titleString, const QString& screenName)
     const int cut = titleString.indexOf(QLatin1Char('\n'));
     const QString part = cut >= 0 ? titleString.mid(cut + 1) : titleString;
     return part + QLatin1Char('-') + screenName;
+}
+
+int sectionsNotPlayed(CCore& core, tagItemData* scene)
+{
+    tagItemData* global = scene ? CCore::GetGlobalScene(scene) : nullptr;
+    // Started from the global scene, the next scene is the first one played.
+    if (scene && scene == global)
+        scene = scene->NextSibling;
+    const auto playable = [&](tagItemData* s) {
+        int n = 0;
+        for (tagItemData* c = s ? s->FirstChild : nullptr; c; c = c->NextSibling)
+            n += CCore::IsSection(c) == 1 && core.GetValidChildNum(c) > 0 ? 1 : 0;
+        return n;
+    };
+    return std::max(0, playable(global) + playable(scene) - CPlayControl::kPlayers);
 }
 
 // ---- canvas ----
@@ -343,6 +359,10 @@ void CPreView::init()
     tagItemData* screen = m_node ? CCore::GetCurRoot(m_node) : nullptr;
     const QString name = screen ? QString::fromUtf16(screen->Name) : QString();
     setWindowTitle(previewTitle(platform::langString(IDS_PREVIEW_TITLE), name));
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
     const int w = screen ? std::max(1, static_cast<int>(screen->Global.Width)) : 1;
     const int h = screen ? std::max(1, static_cast<int>(screen->Global.Height)) : 1;
     QSize available;
@@ -355,8 +375,9 @@ void CPreView::init()
     if (screen)
         m_led->ApplyWorkMode(screen->Global.Type);
     m_led->ResizeContent(w, h);
-    const QSize client = m_led->DisplaySize();
-    resize(client);
+    // A small screen still leaves its title room: the name is not cut.
+    const int title = fontMetrics().horizontalAdvance(windowTitle()) + 4 * style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    resize(m_led->DisplaySize().expandedTo(QSize(title, 1)));
     m_bar->Button(IDC_PREVIEW_PAUSE)->setEnabled(true);
     m_bar->Button(IDC_PREVIEW_PLAY)->setEnabled(false);
     placeChildren();
@@ -414,7 +435,14 @@ void CPreView::placeChildren()
 {
     if (!m_led || !m_bar)
         return;
-    m_led->setGeometry(rect());
+    // A window wider or taller than the LEDs shows them centred on black.
+    const QSize d = m_led->DisplaySize();
+    QRect r = rect();
+    if (width() > d.width())
+        r = QRect((width() - d.width()) / 2, r.y(), d.width(), r.height());
+    if (height() > d.height())
+        r = QRect(r.x(), (height() - d.height()) / 2, r.width(), d.height());
+    m_led->setGeometry(r);
     m_led->show();
     const QSize b = m_bar->sizeHint();
     m_bar->setGeometry((width() - b.width()) / 2, 0, b.width(), b.height());

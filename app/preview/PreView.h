@@ -42,6 +42,10 @@ enum PreviewIds : unsigned {
 int previewDotFor(int w, int h, const QSize& available);
 // "<text after the first \n of the title string>-<screen name>".
 QString previewTitle(const QString& titleString, const QString& screenName);
+// How many sections with content a preview started at `scene` leaves
+// unplayed: those of the global scene and the first scene played past its
+// section players.
+int sectionsNotPlayed(CCore& core, tagItemData* scene);
 
 // The preview's LED canvas: its content picture is the players' back buffer,
 // touched by them only under the canvas lock; rendering goes through CLed.

@@ -5,7 +5,9 @@
 #include "app/dialogs/task/TaskProgress.h"
 #include "app/dialogs/usb/UsbExport.h"
 #include "app/editor/KindTable.h"
+#include "app/editor/EditorStrings.h"
 #include "app/editor/ScreenLed.h"
+#include "app/preview/PreView.h"
 #include "app/shell/AppHelpers.h"
 #include "app/shell/CommandTables.h"
 #include "app/shell/PanelView.h"
@@ -341,6 +343,10 @@ void FrameCommands::preview()
     const int displayHeight = display ? display->geometry().height() : 768;
     while (dot > 1 && dot * int(screen->Global.Height) > displayHeight)
         --dot;
+    // Sections past the section windows stay black in the preview, as they
+    // have no window in the editor: said as the editor says it.
+    if (const int unplayed = preview::sectionsNotPlayed(m_core, scene))
+        m_frame.notice(S(editor::kStrNoSectionWindow).arg(spine::kSectionWindows).arg(unplayed));
     if (const auto preview = dialog(&spine::FrameDialogs::preview))
         preview(m_frame.owner(), scene, dot, screen->Global.Type);
     else

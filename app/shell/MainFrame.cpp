@@ -30,6 +30,7 @@
 #include "platform/LangPack.h"
 #include "platform/Languages.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QActionGroup>
 #include <QApplication>
@@ -48,8 +49,11 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QTextEdit>
 #include <QThread>
+
+#include <algorithm>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -688,9 +692,21 @@ void CMainFrame::showEvent(QShowEvent* e)
     // The splitters are placed once their real size is known.
     if (m_layoutReady == 1) {
         m_layoutReady = 2;
-        m_inner->SetSplitterPos(kPanelWidth);
+        m_inner->SetSplitterPos(startPanelWidth());
         m_outer->SetSplitterPos(std::max(0, m_outer->height() - kPropertyHeight - m_outer->model().barWidth));
     }
+}
+
+int CMainFrame::startPanelWidth() const
+{
+    // The tree's names are not cut at start: the pane takes what its widest
+    // row needs, up to a third of the frame.
+    auto* tree = qobject_cast<QAbstractItemView*>(m_port->itemTree.data());
+    if (!tree)
+        return kPanelWidth;
+    const int rows = tree->sizeHintForColumn(0);
+    const int chrome = 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    return std::clamp(rows + chrome, int(kPanelWidth), std::max(int(kPanelWidth), width() / 3));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e)

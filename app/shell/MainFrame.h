@@ -97,6 +97,8 @@ private:
     // The screens' work mode changed: every canvas shows it, the active one first.
     void OnSettingsChanged(std::uintptr_t what);
     void PlaceThumbnail();
+    // The tree pane's width at start: its widest row, within limits.
+    int startPanelWidth() const;
     void buildMenus();
     void addMenuItems(QMenu* menu, const QList<platform::LangMenuItem>& items);
     QAction* commandAction(unsigned id);

@@ -382,6 +382,8 @@ public:
     int GetRect(tagItemData* node, RECT* rect);
     int GetClientRect(tagItemData* node, RECT* rect);
     int ChangeItemRect(tagItemData* node, int x, int y, int w, int h);
+    // The number of the screen's sections that a new size would move or cut.
+    static int CountSectionsRefitted(const tagItemData* screen, int width, int height);
     int SetItemFrame(tagItemData* node, int width);
     void checkOverlap(tagItemData* screen, _tableOverlap*& table);
 

@@ -244,6 +244,21 @@ bool FitSectionToScreen(tagItemData* section)
     return !(GetNodeRect(section) == before);
 }
 
+int SectionsRefittedAt(const tagItemData* screen, int width, int height)
+{
+    if (!screen || screen->Level != LEVEL_ROOT)
+        return 0;
+    const RECT area{0, 0, width, height};
+    int n = 0;
+    for (const tagItemData* scene = screen->FirstChild; scene; scene = scene->NextSibling) {
+        for (const tagItemData* s = scene->FirstChild; s; s = s->NextSibling) {
+            if (s->Level == LEVEL_SECTION && !RectContains(inset(area, GetEffectiveFrameWidth(s)), GetNodeRect(s)))
+                ++n;
+        }
+    }
+    return n;
+}
+
 void ChangeRectRecursive(tagItemData* node, int x, int y, int w, int h)
 {
     if (!node)
@@ -361,6 +376,11 @@ int CCore::ChangeItemRect(tagItemData* node, int x, int y, int w, int h)
     ChangeRectRecursive(node, x, y, w, h);
     NoteWritten(node);
     return 1;
+}
+
+int CCore::CountSectionsRefitted(const tagItemData* screen, int width, int height)
+{
+    return SectionsRefittedAt(screen, width, height);
 }
 
 int CCore::SetItemFrame(tagItemData* node, int width)

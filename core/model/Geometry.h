@@ -26,6 +26,8 @@ bool RectContains(const RECT& outer, const RECT& inner);
 
 // Holds a section inside the screen area its border leaves; true when it moved or shrank.
 bool FitSectionToScreen(tagItemData* section);
+// How many sections of the screen would move or shrink at a new size.
+int SectionsRefittedAt(const tagItemData* screen, int width, int height);
 // Applies a rectangle to a node and what depends on it (see CCore::ChangeItemRect).
 void ChangeRectRecursive(tagItemData* node, int x, int y, int w, int h);
 // Gives a scene or section a new border width and re-applies what depends on it.

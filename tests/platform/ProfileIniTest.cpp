@@ -137,10 +137,11 @@ TEST(ProfileIni, NumbersConvertFromLeadingDecimalDigits)
     EXPECT_EQ(ProfileTextToInt("-99999999999999999999"), INT_MIN);
 }
 
-TEST(ProfileIni, ListsEndAtTheLastSemicolon)
+TEST(ProfileIni, ListsTakeALastEntryWithoutItsSemicolon)
 {
     EXPECT_EQ(SplitProfileList("1;2;3;"), QStringList({"1", "2", "3"}));
-    EXPECT_EQ(SplitProfileList("1;2;3"), QStringList({"1", "2"}));
+    EXPECT_EQ(SplitProfileList("1;2;3"), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(SplitProfileList("5005;;5007"), QStringList({"5005", "", "5007"}));
     EXPECT_EQ(SplitProfileList(""), QStringList());
     EXPECT_EQ(SplitProfileList(";;"), QStringList({"", ""}));
     EXPECT_EQ(JoinProfileList({}), "");

@@ -291,8 +291,10 @@ void CSettingHW::OnBnClickedRead()
         return;
     // The controller it answers at now; what it says is held here until OK.
     if (readIntoValues(m_core, this, frameTarget(), m_result, CCore::GetOwnLinkTo(m_screen, m_block.ID),
-                       &CCore::RetrieveHardwareInfo, m_block))
+                       &CCore::RetrieveHardwareInfo, m_block)) {
+        m_known = m_block;
         LoadFromScreen();
+    }
 }
 
 QString CSettingHW::resultText() const
@@ -311,6 +313,9 @@ void CSettingHW::OnBnClickedSend()
         return;
     tagGlobalInfo next = m_block;
     StoreHwValues(values(), m_scan->maximum(), next);
+    // Sent, the screen follows at once: a size that moves sections asks first.
+    if (!confirmRefit(this, m_screen, next))
+        return;
     // The controller still answers at the address it had before the change.
     // The job gets the block and the link as values: it reaches no screen.
     // Not sent, or cancelled before it went: the screen and the held block
@@ -325,19 +330,28 @@ void CSettingHW::OnBnClickedSend()
         return;
     const tagGlobalInfo old = m_block;
     m_block = next;
+    m_known = next;
     spine::writeScreenBlock(m_core, m_screen, [&] { m_screen->Global = next; });
     if (HwNeedsReconnect(old, next)) {
         spine::ScreenReconnect::send(frameTarget(), m_screen);
         // The link it found is the controller's too.
         m_block = m_screen->Global;
+        m_known = m_block;
     }
 }
 
 void CSettingHW::accept()
 {
-    // What was read and not sent reaches the screen now, by the one road.
-    if (m_screen)
-        spine::writeScreenBlock(m_core, m_screen, [&] { m_screen->Global = m_block; });
+    // What the dialog shows is kept, by the one road; a size that moves
+    // sections asks first, and No leaves the dialog open.
+    if (m_screen) {
+        tagGlobalInfo next = m_block;
+        StoreHwValues(values(), m_scan->maximum(), next);
+        if (!confirmRefit(this, m_screen, next))
+            return;
+        keepOnScreen(m_core, this, m_screen, next, m_known ? &*m_known : nullptr,
+                     [](const tagGlobalInfo& from, tagGlobalInfo& to) { to = from; });
+    }
     QDialog::accept();
 }
 
@@ -356,19 +370,30 @@ void CSettingHW::OnBnClickedUpgrade()
     if (!m_screen)
         return;
     m_result->clear();
-    // The upgrade goes by the screen's board: the version read is stored in it.
-    const TaskOutcome version = RunReadJob(m_core, this, m_screen, &CCore::RetrieveRemoteVer);
-    if (!version.reached)
+    // The version read is held as Read holds its block.
+    ControllerAnswer answer;
+    const QPointer<CSettingHW> alive(this);
+    const TaskOutcome version =
+        RunReadJob(m_core, this, CCore::GetOwnLinkTo(m_screen, m_block.ID), &CCore::RetrieveRemoteVer, answer);
+    if (!alive || !version.reached)
         return;
-    if (version.cancelled || version.result < 0) {
+    if (version.cancelled || version.result < 0 || !answer.ok()) {
         // No version, no upgrade: said, not left as if nothing was tried.
         showOutcome(m_result, platform::langString(readOutcomeText(version, false)), false);
         return;
     }
-    takeVersion();
-    const tagGlobalInfo& g = m_screen->Global;
+    CCore::StoreAnswer(answer, m_block);
+    ShowVersionInfo();
+    const tagGlobalInfo& g = m_block;
     if (!UpgradeAllowed(g.RemoteVersion, CCore::GetUpgradeVersion(g.HardwareId), AccessRights::value()))
         return;
+    // The upgrade goes by the screen's board: the version it found reaches
+    // the screen by the write road before the upgrade reads it there.
+    spine::writeScreenBlock(m_core, m_screen, [&] {
+        m_screen->Global.HardwareId = g.HardwareId;
+        m_screen->Global.RemoteVersion = g.RemoteVersion;
+        m_screen->Global.VersionWord = g.VersionWord;
+    });
     const int kind = UpgradeTaskKind(g.HardwareId, g.RemoteVersion, g.CommType);
     const QPointer<CSettingHW> self(this);
     if (const auto upgrade = spine::seams().firmwareUpgrade) {

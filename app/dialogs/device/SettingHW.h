@@ -2,15 +2,17 @@
 // The controller hardware settings dialog of one screen: edits the screen
 // block's display settings, reads them from and sends them to the
 // controller, resets it and upgrades its firmware. What it reads or edits
-// it holds as a value: the screen is written once, by the one road, when a
-// send goes out or on OK; Cancel has nothing to undo. Messages go to the
-// main frame (the parent unless set).
+// it holds as a value: the screen is written, by the one road, when a send
+// goes out or on OK (which says when the controller does not have it);
+// Cancel has nothing to undo. A size that would move or cut sections asks
+// before either. Messages go to the main frame (the parent unless set).
 #include "app/dialogs/device/HwSettings.h"
 #include "core/api/Nodes.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class CCore;
 struct tagItemData;
@@ -64,7 +66,7 @@ public:
     void OnBnClickedAutoSwitch();
     void OnCbnSelchangeWorkMode();
 
-    // Writes what was read into the screen.
+    // Keeps what the dialog shows on the screen (see keepOnScreen).
     void accept() override;
 
     // What the controls hold now.
@@ -79,13 +81,15 @@ private:
     void buildLayout();
     void setValues(const HwSettingsValues& v);
     QObject* frameTarget() const;
-    // The version the upgrade's read stored in the screen, held and shown.
+    // The version the upgrade left in the screen, held and shown.
     void takeVersion();
 
     CCore& m_core;
     tagItemData* m_screen;
     QPointer<QObject> m_frame;
     tagGlobalInfo m_block{};
+    // What the controller was last sent or gave, once either happened.
+    std::optional<tagGlobalInfo> m_known;
     CUnitSpinEdit* m_address;
     CUnitSpinEdit* m_width;
     CUnitSpinEdit* m_height;

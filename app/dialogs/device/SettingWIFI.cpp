@@ -87,8 +87,9 @@ CSettingWIFI::CSettingWIFI(CCore& core, tagItemData* screen, QWidget* parent, Wi
     auto* buttons = new QHBoxLayout;
     auto* read = withId(new QPushButton(dlgText(IDD, IDC_READ), this), IDC_READ);
     auto* write = withId(new QPushButton(dlgText(IDD, IDC_WRITE), this), IDC_WRITE);
+    auto* ok = withId(new QPushButton(dlgText(IDD, 1), this), 1);
     auto* close = withId(new QPushButton(dlgText(IDD, 2), this), 2);
-    for (QPushButton* b : {read, write, close}) {
+    for (QPushButton* b : {read, write, ok, close}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -103,6 +104,7 @@ CSettingWIFI::CSettingWIFI(CCore& core, tagItemData* screen, QWidget* parent, Wi
 
     connect(read, &QPushButton::clicked, this, &CSettingWIFI::OnBnClickedRead);
     connect(write, &QPushButton::clicked, this, &CSettingWIFI::OnBnClickedWrite);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_join, &QRadioButton::clicked, this, &CSettingWIFI::UpdateMode);
     connect(m_own, &QRadioButton::clicked, this, &CSettingWIFI::UpdateMode);
@@ -254,7 +256,7 @@ bool CSettingWIFI::nameAllowed(const QByteArray& ssid)
     return false;
 }
 
-bool CSettingWIFI::allowedToSend(const tagGlobalInfo& g)
+bool CSettingWIFI::choicesAllowed(const tagGlobalInfo& g)
 {
     const struct {
         std::int32_t value;
@@ -273,6 +275,13 @@ bool CSettingWIFI::allowedToSend(const tagGlobalInfo& g)
             return false;
         }
     }
+    return true;
+}
+
+bool CSettingWIFI::allowedToSend(const tagGlobalInfo& g)
+{
+    if (!choicesAllowed(g))
+        return false;
     if (m_known)
         return true;
     const auto row = [](unsigned label, const QString& value) { return dlgText(IDD, label) + u' ' + value; };
@@ -292,11 +301,8 @@ bool CSettingWIFI::allowedToSend(const tagGlobalInfo& g)
            == QMessageBox::Yes;
 }
 
-void CSettingWIFI::OnBnClickedWrite()
+tagGlobalInfo CSettingWIFI::shownValues(QByteArray* shownSsid) const
 {
-    if (!m_screen)
-        return;
-    spine::StatusIdle::send(m_frame.data());
     tagGlobalInfo g = m_values;
     const QByteArray storedSsid = StoredSsid(g);
     const QByteArray storedKey = StoredWifiKey(g);
@@ -315,6 +321,29 @@ void CSettingWIFI::OnBnClickedWrite()
         ssid = bytesFor(m_ownName->text(), storedSsid);
         StoreWifiOwn(g, ssid, encryption, security, bytesFor(m_ownKey->text(), storedKey));
     }
+    if (shownSsid)
+        *shownSsid = ssid;
+    return g;
+}
+
+void CSettingWIFI::accept()
+{
+    if (m_screen) {
+        const tagGlobalInfo g = shownValues();
+        if (!choicesAllowed(g))
+            return;
+        keepOnScreen(m_core, this, m_screen, g, m_known ? &m_values : nullptr, &CopyWifiFields);
+    }
+    QDialog::accept();
+}
+
+void CSettingWIFI::OnBnClickedWrite()
+{
+    if (!m_screen)
+        return;
+    spine::StatusIdle::send(m_frame.data());
+    QByteArray ssid;
+    const tagGlobalInfo g = shownValues(&ssid);
     m_result->clear();
     if (!nameAllowed(ssid) || !allowedToSend(g))
         return;

@@ -2,8 +2,9 @@
 // The controller Wi-Fi settings dialog of one screen: mode 1 joins a network
 // (chosen from those this computer sees, or typed), mode 2 opens the
 // controller's own. Read and write show their results in red. The dialog
-// holds what it reads and edits as a value and writes the screen only once
-// the controller was sent it; a write of values never read from the
+// holds what it reads and edits as a value: the screen takes it when the
+// controller was sent it, or on OK (which says when the controller does not
+// have it); Cancel drops the rest. A write of values never read from the
 // controller asks first. Without a screen the dialog closes itself.
 #include "core/api/Nodes.h"
 
@@ -56,6 +57,8 @@ public:
     QString resultText() const;
     // The block the dialog holds: the controller's values once read.
     const tagGlobalInfo& values() const { return m_values; }
+    // Keeps what the dialog shows on the screen (see keepOnScreen).
+    void accept() override;
 
 private:
     bool joinMode() const;
@@ -67,6 +70,11 @@ private:
     bool nameAllowed(const QByteArray& ssid);
     // Refuses a choice outside the controller's range; asks before sending values never read.
     bool allowedToSend(const tagGlobalInfo& g);
+    // Refuses, said, a mode, encryption or security out of the controller's range.
+    bool choicesAllowed(const tagGlobalInfo& g);
+    // The block with what the dialog shows; `shownSsid` gets the name as
+    // shown, before the block's bound cuts it.
+    tagGlobalInfo shownValues(QByteArray* shownSsid = nullptr) const;
 
     CCore& m_core;
     tagItemData* m_screen;

@@ -67,15 +67,17 @@ CSettingWan::CSettingWan(CCore& core, tagItemData* screen, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     auto* read = withId(new QPushButton(dlgText(IDD, IDC_READ), this), IDC_READ);
     auto* write = withId(new QPushButton(dlgText(IDD, IDC_WRITE), this), IDC_WRITE);
-    auto* close = withId(new QPushButton(dlgText(IDD, 2), this), 2);
-    for (QPushButton* b : {read, write, close}) {
+    auto* ok = withId(new QPushButton(dlgText(IDD, 1), this), 1);
+    auto* cancel = withId(new QPushButton(dlgText(IDD, 2), this), 2);
+    for (QPushButton* b : {read, write, ok, cancel}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     buttons->insertStretch(2, 1);
     connect(read, &QPushButton::clicked, this, &CSettingWan::OnBnClickedRead);
     connect(write, &QPushButton::clicked, this, &CSettingWan::OnBnClickedWrite);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_dhcp, &QRadioButton::clicked, this, &CSettingWan::enableAddresses);
     connect(m_fixed, &QRadioButton::clicked, this, &CSettingWan::enableAddresses);
     m_address[1]->installEventFilter(this);
@@ -176,18 +178,15 @@ bool CSettingWan::confirmWrite(const tagGlobalInfo& edited)
            == QMessageBox::Yes;
 }
 
-void CSettingWan::OnBnClickedWrite()
+bool CSettingWan::shownValues(tagGlobalInfo& edited)
 {
-    if (!m_screen)
-        return;
     WanValues v;
     v.dhcp = m_dhcp->isChecked();
     for (int i = 0; i < 5; ++i)
         v.address[i] = m_address[i]->text();
     v.port = m_port->value();
-    m_result->clear();
     int bad = 0;
-    tagGlobalInfo edited = m_values;
+    edited = m_values;
     // The link as the screen holds it now: the write moves it from there.
     edited.HostKind = m_screen->Global.HostKind;
     std::memcpy(edited.Host, m_screen->Global.Host, sizeof edited.Host);
@@ -198,7 +197,7 @@ void CSettingWan::OnBnClickedWrite()
                                       platform::langString(IDS_NOT_AN_ADDRESS).arg(v.address[bad]));
         m_address[bad]->setFocus();
         m_address[bad]->selectAll();
-        return;
+        return false;
     }
     // The port as typed: one outside the limits is refused, not moved into them.
     if (!kDevicePortRange.holds(v.port) || !AddressSourceAllowed(edited.DhcpFlag)) {
@@ -211,10 +210,29 @@ void CSettingWan::OnBnClickedWrite()
                 .arg(port ? v.port : int(edited.DhcpFlag))
                 .arg(range.least)
                 .arg(range.most));
-        return;
+        return false;
     }
-    m_port->setValue(edited.DevicePort);
-    if (!confirmWrite(edited))
+    return true;
+}
+
+void CSettingWan::accept()
+{
+    tagGlobalInfo edited;
+    if (m_screen) {
+        if (!shownValues(edited))
+            return;
+        keepOnScreen(m_core, this, m_screen, edited, m_known ? &m_values : nullptr, &CopyWanFields);
+    }
+    QDialog::accept();
+}
+
+void CSettingWan::OnBnClickedWrite()
+{
+    if (!m_screen)
+        return;
+    m_result->clear();
+    tagGlobalInfo edited;
+    if (!shownValues(edited) || !confirmWrite(edited))
         return;
     // The network block is not answered: one that went out was only sent.
     if (!writeToController(

@@ -1,9 +1,10 @@
 #pragma once
 // The controller network settings dialog of one screen: automatic or fixed
 // addresses and the controller's port, read from and written to the
-// controller. The dialog holds what it reads and edits as a value and
-// writes the screen only once the controller was sent it, so closing it
-// has nothing to undo. A write of values never read from the controller, or
+// controller. The dialog holds what it reads and edits as a value: the
+// screen takes it when the controller was sent it, or on OK (which says
+// when the controller does not have it); Cancel drops the rest and has
+// nothing to undo. A write of values never read from the controller, or
 // one that moves it, asks first; a fixed address that is not a dotted IPv4
 // address refuses the write.
 #include "core/api/Nodes.h"
@@ -45,6 +46,8 @@ public:
     QString resultText() const;
     // The block the dialog holds: the controller's values once read.
     const tagGlobalInfo& values() const { return m_values; }
+    // Keeps what the dialog shows on the screen (see keepOnScreen).
+    void accept() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -53,6 +56,8 @@ private:
     void enableAddresses();
     // Asks before sending values never read or that move the controller.
     bool confirmWrite(const tagGlobalInfo& edited);
+    // The block with what the dialog shows; false, said, when a field is refused.
+    bool shownValues(tagGlobalInfo& edited);
     QString valueList(const tagGlobalInfo& g) const;
 
     CCore& m_core;

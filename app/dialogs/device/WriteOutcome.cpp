@@ -2,6 +2,13 @@
 
 #include "app/dialogs/device/DlgUtil.h"
 #include "app/spine/Messages.h"
+#include "app/controls/MessageBox.h"
+#include "app/spine/NodeNotice.h"
+#include "core/api/Core.h"
+#include "platform/LangPack.h"
+
+#include <QWidget>
+#include <cstring>
 #include "core/api/Callbacks.h"
 
 namespace dialogs {
@@ -10,6 +17,7 @@ namespace {
 constexpr unsigned IDS_READ_DONE = 48276, IDS_READ_FAILED = 48277;
 constexpr unsigned IDS_NO_ANSWER = 44008, IDS_REFUSED = 44009, IDS_CANCELLED = 44025, IDS_WRITE_DONE = 48278,
                    IDS_WRITE_FAILED = 48279;
+constexpr unsigned IDS_KEPT_NOT_SENT = 63026, IDS_REFIT = 63027;
 } // namespace
 
 bool writeWent(const TaskOutcome& out)
@@ -75,6 +83,44 @@ bool writeToController(CCore& core, QWidget* owner, QLabel* result, LinkCall sen
     result->clear();
     const TaskOutcome out = RunTaskJob(core, owner, WriteJob(std::move(send)));
     return showWriteOutcome(result, out, reply, sentText);
+}
+
+bool confirmRefit(QWidget* owner, const tagItemData* screen, const tagGlobalInfo& next)
+{
+    if (!screen || (next.Width == screen->Global.Width && next.Height == screen->Global.Height))
+        return true;
+    const int moved = CCore::CountSectionsRefitted(screen, next.Width, next.Height);
+    if (moved == 0)
+        return true;
+    return controls::MessageBox::question(owner, owner->windowTitle(),
+                                          platform::langString(IDS_REFIT).arg(next.Width).arg(next.Height).arg(moved),
+                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void keepOnScreen(CCore& core, QWidget* owner, tagItemData* screen, const tagGlobalInfo& shown,
+                  const tagGlobalInfo* known, BlockFields fields)
+{
+    if (!screen)
+        return;
+    tagGlobalInfo kept = screen->Global;
+    fields(shown, kept);
+    if (std::memcmp(&kept, &screen->Global, sizeof kept) == 0)
+        return;
+    bool inController = false;
+    if (known) {
+        tagGlobalInfo given = screen->Global;
+        fields(*known, given);
+        inController = std::memcmp(&kept, &given, sizeof kept) == 0;
+    }
+    spine::writeScreenBlock(core, screen, [&] { screen->Global = kept; });
+    if (!inController)
+        tellKeptNotSent(owner);
+}
+
+void tellKeptNotSent(QWidget* owner)
+{
+    controls::MessageBox::information(owner, owner->window()->windowTitle(), platform::langString(IDS_KEPT_NOT_SENT));
 }
 
 } // namespace dialogs

@@ -49,4 +49,21 @@ bool readIntoValues(CCore& core, QWidget* owner, QObject* frame, QLabel* result,
 bool writeToController(CCore& core, QWidget* owner, QLabel* result, LinkCall send, WriteReply reply,
                        unsigned sentText);
 
+// How a dialog copies the fields it edits from one block into another.
+using BlockFields = void (*)(const tagGlobalInfo& from, tagGlobalInfo& to);
+
+// Before a block is sent or kept: a new size that would move or cut
+// sections of `screen` says how many and asks. True to go on.
+bool confirmRefit(QWidget* owner, const tagItemData* screen, const tagGlobalInfo& next);
+
+// OK of a settings dialog: the screen takes the fields of `shown` through
+// the write road. When they differ from those the controller was last sent
+// or gave (`known`; null when neither happened), the operator is told that
+// the controller does not have them yet. Nothing changed, nothing said.
+// Says that what was kept was not sent: the controller does not have it yet.
+void tellKeptNotSent(QWidget* owner);
+
+void keepOnScreen(CCore& core, QWidget* owner, tagItemData* screen, const tagGlobalInfo& shown,
+                  const tagGlobalInfo* known, BlockFields fields);
+
 } // namespace dialogs

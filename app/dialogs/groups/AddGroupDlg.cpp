@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -28,8 +29,7 @@ CAddGroupDlg::CAddGroupDlg(CCore& core, QWidget* parent, QString iniPath)
     m_groups->setRootIsDecorated(false);
     m_groups->setAllColumnsShowFocus(true);
     m_groups->setMaximumWidth(200);
-    for (const QString& name : m_file.listedNames())
-        new QTreeWidgetItem(m_groups, QStringList{name});
+    reloadGroups(0);
 
     m_screens = withId(new QTreeWidget(this), IDC_SCREENS);
     FillScreenList(m_screens, m_list, true);
@@ -66,10 +66,44 @@ CAddGroupDlg::CAddGroupDlg(CCore& core, QWidget* parent, QString iniPath)
     resize(720, 360);
 
     connect(m_groups, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { OnGroupClicked(item); });
+    // A group reached with the arrow keys shows its name and members too.
+    connect(m_groups, &QTreeWidget::itemSelectionChanged, this,
+            [this] { OnGroupClicked(m_groups->selectedItems().value(0)); });
     connect(add, &QPushButton::clicked, this, &CAddGroupDlg::OnAdd);
     connect(change, &QPushButton::clicked, this, &CAddGroupDlg::OnChange);
     connect(del, &QPushButton::clicked, this, &CAddGroupDlg::OnDelete);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void CAddGroupDlg::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_problemTold)
+        return;
+    m_problemTold = true;
+    // Once the window is up: a damaged file is named, and the groups that
+    // can be used stay listed.
+    QTimer::singleShot(0, this, [this] {
+        if (const QString problem = m_file.problem(); !problem.isEmpty())
+            controls::MessageBox::warning(this, platform::langString(63015), problem);
+    });
+}
+
+void CAddGroupDlg::reloadGroups(int selected)
+{
+    m_groups->clear();
+    for (const GroupInfoFile::Group& g : m_file.groups()) {
+        auto* row = new QTreeWidgetItem(m_groups, QStringList{g.name});
+        row->setData(0, Qt::UserRole, g.section);
+        if (g.section == selected)
+            m_groups->setCurrentItem(row);
+    }
+}
+
+int CAddGroupDlg::selectedSection() const
+{
+    const QTreeWidgetItem* row = m_groups->currentItem();
+    return row && row->isSelected() ? row->data(0, Qt::UserRole).toInt() : 0;
 }
 
 void CAddGroupDlg::resizeEvent(QResizeEvent* e)
@@ -118,45 +152,47 @@ void CAddGroupDlg::OnGroupClicked(QTreeWidgetItem* item)
 {
     if (!item)
         return;
-    const QString name = item->text(0);
-    m_name->setText(name);
-    SetTickedRows(m_screens, m_file.membersNamed(name, int(m_list.size())));
+    m_name->setText(item->text(0));
+    SetTickedRows(m_screens, m_file.members(item->data(0, Qt::UserRole).toInt(), int(m_list.size())));
 }
 
 void CAddGroupDlg::OnAdd()
 {
-    QStringList listed;
-    for (int i = 0; i < m_groups->topLevelItemCount(); ++i)
-        listed.append(m_groups->topLevelItem(i)->text(0));
-    const QString name = m_name->text();
-    const GroupInfoFile::Result r = m_file.add(name, TickedRows(m_screens), screenNames(), listed);
+    const GroupInfoFile::Result r = m_file.add(m_name->text(), TickedRows(m_screens), screenNames());
     if (r != GroupInfoFile::Ok)
         return report(r);
-    new QTreeWidgetItem(m_groups, QStringList{name});
+    // The new group is the last one and is what the dialog shows.
+    const QList<GroupInfoFile::Group> all = m_file.groups();
+    reloadGroups(all.isEmpty() ? 0 : all.back().section);
 }
 
 void CAddGroupDlg::OnChange()
 {
-    QTreeWidgetItem* row = m_groups->currentItem();
-    if (!row || !row->isSelected())
+    const int k = selectedSection();
+    if (k == 0)
         return;
-    const QString name = m_name->text();
-    const GroupInfoFile::Result r =
-        m_file.change(m_groups->indexOfTopLevelItem(row) + 1, name, TickedRows(m_screens), screenNames());
+    const GroupInfoFile::Result r = m_file.change(k, m_name->text(), TickedRows(m_screens), screenNames());
     if (r != GroupInfoFile::Ok)
         return report(r);
-    row->setText(0, name);
+    reloadGroups(k);
 }
 
 void CAddGroupDlg::OnDelete()
 {
-    QTreeWidgetItem* row = m_groups->currentItem();
-    if (!row || !row->isSelected())
+    const int k = selectedSection();
+    if (k == 0)
         return report(GroupInfoFile::NoSelection);
-    const GroupInfoFile::Result r = m_file.remove(m_groups->indexOfTopLevelItem(row) + 1);
+    const QString name = m_groups->currentItem()->text(0);
+    if (controls::MessageBox::question(this, platform::langString(63015), platform::langString(63024).arg(name),
+                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    const GroupInfoFile::Result r = m_file.remove(k);
     if (r != GroupInfoFile::Ok)
         return report(r);
-    delete row;
+    // No group is chosen now: the list, the name and the ticks say so alike.
+    reloadGroups(0);
+    m_name->clear();
     SetAllTicked(m_screens, false);
 }
 

@@ -39,8 +39,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    // Fills the list from the file, each row holding its own section;
+    // `selected` is the section made current (0: none).
+    void reloadGroups(int selected);
+    int selectedSection() const;
     void report(GroupInfoFile::Result r);
     QStringList screenNames() const;
 
@@ -50,6 +55,7 @@ private:
     QTreeWidget* m_groups;
     QTreeWidget* m_screens;
     QLineEdit* m_name;
+    bool m_problemTold = false;
 };
 
 } // namespace dialogs

@@ -61,6 +61,18 @@ int memberNumber(const QString& key)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+// Sections inside the count that hold no group name.
+QList<int> namelessSections(const Groups& g)
+{
+    QList<int> out;
+    const int n = num(g, 0);
+    for (int k = 1; k <= n; ++k) {
+        if (g.f.value(section(k), groupNameKey(k)).isEmpty())
+            out.append(k);
+    }
+    return out;
+}
+
 } // namespace
 
 QString ScreenName(const tagItemData* screen)
@@ -116,70 +128,55 @@ QString GroupInfoFile::problem() const
         return platform::operatorFileMessage(g.read, m_path, platform::kMaxProfileBytes);
     if (g.countDamaged)
         return platform::langString(63022).arg(m_path);
-    return {};
+    const QList<int> nameless = namelessSections(g);
+    if (nameless.isEmpty())
+        return {};
+    QStringList which;
+    for (int k : nameless)
+        which.append(u'[' + section(k) + u']');
+    return platform::langString(63023).arg(m_path, which.join(QStringLiteral(", ")));
 }
 
-QStringList GroupInfoFile::listedNames() const
+QList<GroupInfoFile::Group> GroupInfoFile::groups() const
 {
     const Groups g = load(m_path);
-    const platform::ProfileFile& f = g.f;
-    QStringList out;
+    QList<Group> out;
     const int n = num(g, 0);
     for (int k = 1; k <= n; ++k) {
-        const QString name = f.value(section(k), groupNameKey(k));
-        if (name.isEmpty())
-            break;
-        out.append(name);
-    }
-    return out;
-}
-
-QStringList GroupInfoFile::allNames() const
-{
-    const Groups g = load(m_path);
-    const platform::ProfileFile& f = g.f;
-    QStringList out;
-    const int n = num(g, -1);
-    for (int k = 1; k <= n; ++k) {
-        const QString name = f.value(section(k), groupNameKey(k));
+        const QString name = g.f.value(section(k), groupNameKey(k));
         if (!name.isEmpty())
-            out.append(name);
+            out.append({k, name});
     }
     return out;
 }
 
-QList<int> GroupInfoFile::membersNamed(const QString& name, int screenCount) const
+QList<int> GroupInfoFile::members(int k, int screenCount) const
 {
     const Groups g = load(m_path);
     const platform::ProfileFile& f = g.f;
     QList<int> out;
-    const int n = num(g, -1);
-    for (int k = 1; k <= n; ++k) {
-        if (f.value(section(k), groupNameKey(k)) != name)
+    if (k < 1 || k > num(g, 0))
+        return out;
+    for (int j = 1; j <= screenCount; ++j) {
+        const QString key = QStringLiteral("id") + QString::number(j);
+        if (!f.contains(section(k), key))
             continue;
-        for (int j = 1; j <= screenCount; ++j) {
-            const QString key = QStringLiteral("id") + QString::number(j);
-            if (!f.contains(section(k), key))
-                continue;
-            const int pos = platform::ProfileTextToInt(f.value(section(k), key));
-            if (pos >= 0 && pos < screenCount && !out.contains(pos))
-                out.append(pos);
-        }
+        const int pos = platform::ProfileTextToInt(f.value(section(k), key));
+        if (pos >= 0 && pos < screenCount && !out.contains(pos))
+            out.append(pos);
     }
     std::sort(out.begin(), out.end());
     return out;
 }
 
 GroupInfoFile::Result GroupInfoFile::add(const QString& name, const QList<int>& ticked,
-                                         const QStringList& screenNames, const QStringList& listed)
+                                         const QStringList& screenNames)
 {
     if (name.isEmpty())
         return EmptyName;
     if (ticked.isEmpty())
         return NoScreen;
-    if (listed.contains(name))
-        return NameTaken;
-    return write(name, 0, ticked, screenNames, false);
+    return write(name, 0, ticked, screenNames);
 }
 
 GroupInfoFile::Result GroupInfoFile::change(int k, const QString& name, const QList<int>& ticked,
@@ -191,19 +188,28 @@ GroupInfoFile::Result GroupInfoFile::change(int k, const QString& name, const QL
         return EmptyName;
     if (ticked.isEmpty())
         return NoScreen;
-    return write(name, k, ticked, screenNames, true);
+    return write(name, k, ticked, screenNames);
 }
 
 GroupInfoFile::Result GroupInfoFile::write(const QString& name, int k, const QList<int>& ticked,
-                                           const QStringList& screenNames, bool dropRest)
+                                           const QStringList& screenNames)
 {
     Groups g = load(m_path);
     if (!g.usable())
         return Damaged;
     platform::ProfileFile& f = g.f;
     const bool added = k == 0;
+    const int n = num(g, 0);
+    // Only a listed group can be changed: a nameless section is left as it is.
+    if (!added && (k > n || f.value(section(k), groupNameKey(k)).isEmpty()))
+        return NoSelection;
+    // Two groups of one name could not be told apart by the operator.
+    for (int m = 1; m <= n; ++m) {
+        if (m != k && f.value(section(m), groupNameKey(m)) == name)
+            return NameTaken;
+    }
     if (added) {
-        k = num(g, 0) + 1;
+        k = n + 1;
         f.setValue(kInfo, QStringLiteral("num"), QString::number(k));
     }
     const QString sec = section(k);
@@ -219,12 +225,10 @@ GroupInfoFile::Result GroupInfoFile::write(const QString& name, int k, const QLi
         f.setValue(sec, QStringLiteral("name") + QString::number(j), screenNames.value(pos));
         ++j;
     }
-    if (dropRest) {
-        // Every member key past the new last one goes, however many there were.
-        for (const QString& key : f.keys(sec)) {
-            if (memberNumber(key) >= j)
-                f.removeKey(sec, key);
-        }
+    // Every member key past the new last one goes, however many there were.
+    for (const QString& key : f.keys(sec)) {
+        if (memberNumber(key) >= j)
+            f.removeKey(sec, key);
     }
     return f.save(m_path) ? Ok : WriteFailed;
 }
@@ -236,7 +240,7 @@ GroupInfoFile::Result GroupInfoFile::remove(int k)
         return Damaged;
     platform::ProfileFile& f = g.f;
     const int n = num(g, 0);
-    if (k < 1 || k > n)
+    if (k < 1 || k > n || f.value(section(k), groupNameKey(k)).isEmpty())
         return NoSelection;
     f.removeSection(section(k));
     f.setValue(kInfo, QStringLiteral("num"), QString::number(n - 1));

@@ -27,31 +27,37 @@ public:
     explicit GroupInfoFile(QString path) : m_path(std::move(path)) {}
     const QString& path() const { return m_path; }
 
+    // One named group: its section number in the file and its name.
+    struct Group {
+        int section = 0;
+        QString name;
+        bool operator==(const Group&) const = default;
+    };
+
     // "num", or `fallback` when missing; 0 when the file cannot be used.
     int count(int fallback) const;
     // The path and why the file cannot be used (it cannot be read, or it
     // counts more groups than it holds), empty when it can. An unusable file
-    // reads as no groups and every change to it is refused (Damaged).
+    // reads as no groups and every change to it is refused (Damaged). A
+    // section without a name inside the count is named here too; it is
+    // left as it is and the other groups stay usable.
     QString problem() const;
-    // Names of groups 1..num, stopping at the first empty one (the group dialog's list).
-    QStringList listedNames() const;
-    // Every non-empty name of groups 1..num (the bulk dialog's choice).
-    QStringList allNames() const;
-    // Positions recorded by every group called `name`, each below screenCount, ascending.
-    QList<int> membersNamed(const QString& name, int screenCount) const;
+    // The named groups 1..num in file order, each with its own section.
+    QList<Group> groups() const;
+    // Positions recorded by group `section`, each below screenCount, ascending.
+    QList<int> members(int section, int screenCount) const;
 
     // A new group n + 1 of the ticked positions (ascending) with their names;
-    // `listed` are the names the dialog shows, checked for a clash.
-    Result add(const QString& name, const QList<int>& ticked, const QStringList& screenNames,
-               const QStringList& listed);
-    // Group k (1-based) gets the name and exactly the ticked members.
-    Result change(int k, const QString& name, const QList<int>& ticked, const QStringList& screenNames);
-    // Deletes group k and moves every later group down by one with all its keys.
-    Result remove(int k);
+    // refused when another group has the name.
+    Result add(const QString& name, const QList<int>& ticked, const QStringList& screenNames);
+    // Group `section` gets the name and exactly the ticked members; refused
+    // when another group has the name.
+    Result change(int section, const QString& name, const QList<int>& ticked, const QStringList& screenNames);
+    // Deletes group `section` and moves every later one down by one with all its keys.
+    Result remove(int section);
 
 private:
-    Result write(const QString& name, int k, const QList<int>& ticked, const QStringList& screenNames,
-                 bool dropRest);
+    Result write(const QString& name, int k, const QList<int>& ticked, const QStringList& screenNames);
     QString m_path;
 };
 

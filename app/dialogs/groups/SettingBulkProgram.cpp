@@ -116,7 +116,8 @@ void CSettingBulkProgram::showEvent(QShowEvent* e)
 void CSettingBulkProgram::reloadGroups()
 {
     m_group->clear();
-    m_group->addItems(GroupInfoFile(m_iniPath).allNames());
+    for (const GroupInfoFile::Group& g : GroupInfoFile(m_iniPath).groups())
+        m_group->addItem(g.name, g.section);
     m_group->setCurrentIndex(-1);
 }
 
@@ -130,10 +131,11 @@ void CSettingBulkProgram::OnMode(int mode)
 
 void CSettingBulkProgram::OnGroupChosen()
 {
-    const QString name = m_group->currentText();
-    if (name.isEmpty())
+    const int section = m_group->currentData().toInt();
+    if (section < 1)
         return;
-    SetTickedRows(m_targets, GroupInfoFile(m_iniPath).membersNamed(name, int(m_list.size())));
+    SetTickedRows(m_targets, GroupInfoFile(m_iniPath).members(section, int(m_list.size())));
+    m_all->setChecked(TickedRows(m_targets).size() == m_list.size());
 }
 
 void CSettingBulkProgram::OnGroups()

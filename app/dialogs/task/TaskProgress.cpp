@@ -197,6 +197,11 @@ ProgressAction ProgressFor(const CommReport& r, bool cancelled, bool linkShown)
     ProgressAction a;
     if (r.cmd == 2 || r.cmd == 3 || r.cmd == 4)
         a.resetBar = true;
+    // A search pass may wait seconds for its first answer (the network's
+    // does): it can be cancelled from its start.
+    if ((r.cmd == CBC_SEARCH_CANDIDATE || r.cmd == CBC_PROBE) && r.event == CBE_SEARCH_PHASE && !cancelled
+        && !linkShown)
+        a.link = ProgressAction::Link::Show;
     if (r.cmd == CBC_SEARCH_CANDIDATE) {
         if (r.event == CBE_NO_REPLY && r.hasCandidate)
             candidateText(a, r);

@@ -181,13 +181,16 @@ void CUFileConfigDlg::rebuildDestinations(int select)
 
 void CUFileConfigDlg::OnDeviceChange()
 {
-    if (!m_list.setDrives(SplitDrives(m_drives ? m_drives() : QString())))
-        return;
-    if (!m_list.drives().isEmpty())
+    const bool drives = m_list.setDrives(SplitDrives(m_drives ? m_drives() : QString()));
+    // A picked folder removed meanwhile is no choice any more.
+    const bool folders = m_list.dropGoneFolders();
+    if (drives && !m_list.drives().isEmpty())
         return rebuildDestinations(int(m_list.drives().size()) - 1);
-    // No volume left: a picked folder still chosen stays chosen.
-    const int folder = int(m_list.folders().indexOf(m_destination));
-    rebuildDestinations(folder);
+    if (!drives && !folders)
+        return;
+    // Otherwise a destination still listed stays chosen; a gone one leaves none chosen.
+    const int at = m_destination.isEmpty() ? -1 : int(m_list.entries(QString()).indexOf(m_destination));
+    rebuildDestinations(at < m_list.pickerIndex() ? at : -1);
 }
 
 void CUFileConfigDlg::OnDestinationChosen(int index)
@@ -220,6 +223,7 @@ void CUFileConfigDlg::accept()
     const QString refusal = DestinationProblem(m_destination);
     if (!refusal.isEmpty()) {
         controls::MessageBox::warning(this, platform::langString(110), refusal);
+        OnDeviceChange();
         return;
     }
     m_offset = m_offsetEdit->GetValue();

@@ -2,6 +2,8 @@
 
 #include "platform/ProfileIni.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <limits>
 
@@ -61,6 +63,11 @@ bool UsbDestinations::setDrives(const QStringList& drives)
         return false;
     m_drives = drives;
     return true;
+}
+
+bool UsbDestinations::dropGoneFolders()
+{
+    return m_folders.removeIf([](const QString& f) { return !QFileInfo(f).isDir(); }) > 0;
 }
 
 int UsbDestinations::addFolder(const QString& path)

@@ -44,6 +44,8 @@ public:
     // A picked folder (given "/" at its end), listed once; its index in the
     // entries, -1 for no absolute path.
     int addFolder(const QString& folder);
+    // Picked folders that are no longer there leave the list; true when one did.
+    bool dropGoneFolders();
 
 private:
     QStringList m_drives;

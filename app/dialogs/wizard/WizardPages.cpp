@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstring>
 
 namespace dialogs {
 
@@ -110,7 +111,7 @@ bool readHardware(CCore& core, QWidget* owner, QLabel* result, tagItemData* scre
 bool sendHardware(CCore& core, QWidget* owner, QLabel* result, tagItemData* screen, const tagGlobalInfo& block,
                   bool restart)
 {
-    if (CCore::IsRoot(screen) != 1)
+    if (CCore::IsRoot(screen) != 1 || !confirmRefit(owner, screen, block))
         return false;
     // The links as the screen will have them: the address is the one chosen.
     LinkSettings own = CCore::GetOwnLink(screen);
@@ -728,7 +729,14 @@ int CWizardHwConfig::OnNext()
 
 int CWizardHwConfig::OnFinish()
 {
+    // Finish keeps the page as shown without sending it, as OK does.
+    const tagGlobalInfo next = chosen();
+    if (!confirmRefit(this, screen(), next))
+        return -1;
+    const bool unsent = std::memcmp(&next, &screen()->Global, sizeof next) != 0;
     store();
+    if (unsent)
+        tellKeptNotSent(this);
     sendFinish(0);
     return 1;
 }

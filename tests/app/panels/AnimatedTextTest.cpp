@@ -161,6 +161,14 @@ TEST_F(Animated, TheEffectDialogFollowsTypingAndEscapeInItsEditorClosesIt)
         QTest::keyClick(text->edit(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(text->edit(), "WWWW");
         followed = QTest::qWaitFor([&] { return dlg->canvas()->content() != before; }, 3000);
+        // What it shows is the typed text whole: a dialog opened on the item now shows the same.
+        text->flushPendingEdit();
+        editor::CCustomGif fresh(item, nullptr);
+        fresh.resize(dlg->size());
+        fresh.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+        EXPECT_EQ(fresh.canvas()->content(), dlg->canvas()->content());
+        fresh.close();
         QTest::keyClick(text->edit(), Qt::Key_Escape);
     });
     click(ctl<QAbstractButton>(panel, CPropertyCoolText::IdEffectDialog));

@@ -1,6 +1,9 @@
 // Scheduling of the players on the virtual clock, to the millisecond.
 #include "PlayTestUtil.h"
 
+#include "app/preview/PreView.h"
+#include "app/spine/SectionWindows.h"
+
 #include <gtest/gtest.h>
 
 using namespace preview;
@@ -303,6 +306,27 @@ TEST(PlayControl, PlayersInUseCountsGlobalsWithoutSceneSections)
     EXPECT_EQ(run.control.CurrentScene(), a);
     EXPECT_EQ(run.control.GlobalPlayers(), 2);
     EXPECT_EQ(run.control.PlayersInUse(), 2);
+    run.control.Stop();
+}
+
+// Ten sections with content: as many play as the editor has section windows,
+// and the rest are counted as the editor's notice counts them.
+TEST(PlayControl, SectionsPastTheSectionWindowsAreCountedNotPlayed)
+{
+    PlayFixture f;
+    tagItemData* g = f.scene(-1, IT_GLOBALSCENE);
+    f.item(f.section(g, QRect(0, 0, 8, 4)), {.stay = 50});
+    tagItemData* a = f.scene(-1);
+    for (int i = 0; i < 10; ++i)
+        f.item(f.section(a, QRect(i * 6, 8, 6, 8)), {.stay = 50});
+    f.section(a, QRect(0, 20, 8, 4));   // no items: neither played nor counted
+    EXPECT_EQ(preview::sectionsNotPlayed(f.core, a), 1 + 10 - spine::kSectionWindows);
+    EXPECT_EQ(preview::sectionsNotPlayed(f.core, g), 1 + 10 - spine::kSectionWindows);
+    ControlRun run(f, a);
+    run.control.SetScene(a, a);
+    run.start();
+    EXPECT_EQ(run.control.GlobalPlayers(), 1);
+    EXPECT_EQ(run.control.PlayersInUse(), spine::kSectionWindows);
     run.control.Stop();
 }
 

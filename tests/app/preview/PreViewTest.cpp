@@ -75,6 +75,16 @@ TEST(PreviewWindow, ClientFollowsTheDisplayAtDotThree)
     EXPECT_FALSE(dialog.Bar().Button(IDC_PREVIEW_PLAY)->isEnabled());
     EXPECT_TRUE(dialog.Bar().Button(IDC_PREVIEW_PAUSE)->isEnabled());
     dialog.close();
+
+    // A name longer than the LEDs are wide: the window leaves the title its
+    // room and shows the LEDs centred.
+    f.core.ChangeItemName(f.screen, u"Entrance hall, north door, screen5");
+    CPreView wide(f.core, f.screen->FirstChild, clock, random);
+    wide.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
+    EXPECT_GT(wide.width(), wide.fontMetrics().horizontalAdvance(wide.windowTitle()));
+    EXPECT_EQ(wide.Canvas().geometry(), QRect((wide.width() - 193) / 2, 0, 193, 97));
+    wide.close();
 }
 
 namespace {

@@ -99,14 +99,15 @@ TEST_F(ConfigFiles, HandEditedFilesReadWithDefaultsAndKeepUnknownKeysOnSave)
     EXPECT_EQ(s.ci, 0);
     CUniqueArray<int>* scope = core.GetScreenScope();
     ASSERT_NE(scope, nullptr);
-    EXPECT_EQ(scope->GetSize(), 2);   // text after the last ";" is no entry
+    EXPECT_EQ(scope->GetSize(), 3);   // the last entry needs no ";"
     EXPECT_EQ((*scope)[0], 1);
     EXPECT_EQ((*scope)[1], 2);
+    EXPECT_EQ((*scope)[2], 3);
     CCore::ReleaseScreenScope(scope);
 
     ASSERT_TRUE(SaveConfigIni(core, s, path("config.ini")));
     const QByteArray out = readFile(path("config.ini"));
-    EXPECT_TRUE(out.startsWith("; my notes\n[config]\nlanguage=0\nLANENABLED=1\nMine=keep\nScreenScope=1;2;\n"));
+    EXPECT_TRUE(out.startsWith("; my notes\n[config]\nlanguage=0\nLANENABLED=1\nMine=keep\nScreenScope=1;2;3;\n"));
     EXPECT_TRUE(out.contains("\n[Extra]\nx=1\n"));
     EXPECT_TRUE(out.contains("\nThreshold=128\n"));
     EXPECT_FALSE(out.contains('\r'));   // the file's own line endings
@@ -167,6 +168,8 @@ TEST_F(ConfigFiles, LinkValuesOutsideTheirLimitsTakeTheDefaultAndAreNamed)
     const Row rows[] = {
         {"[CommInfo]\r\nPort=70000;5005;0;-1;\r\n", "\r\nPort=8080;5005;8080;8080;\r\n",
          {{"Port", 1, "70000", "8080"}, {"Port", 3, "0", "8080"}, {"Port", 4, "-1", "8080"}}},
+        // The last entry without its ";" is read, not replaced.
+        {"[CommInfo]\r\nPort=5005;;5007\r\n", "\r\nPort=5005;8080;5007;\r\n", {{"Port", 2, "", "8080"}}},
         {"[CommInfo]\r\nCommmode=2147483647;2;-1;1;\r\n", "\r\nCommmode=0;2;0;1;\r\n",
          {{"Commmode", 1, "2147483647", "0"}, {"Commmode", 3, "-1", "0"}}},
         {"[CommInfo]\r\nDhcpEnable=1;256;\r\n", "\r\nDhcpEnable=1;0;\r\n", {{"DhcpEnable", 2, "256", "0"}}},

@@ -138,7 +138,7 @@ TEST(UiHelpers, CombosFileTitlesAndRemovableDrives)
     EXPECT_EQ(FillComboFromResource(47000, &combo), nullptr);
     EXPECT_EQ(combo.count(), 1);
     EXPECT_EQ(FillComboFromResource(47001, &combo), &combo);
-    EXPECT_EQ(combo.count(), 2);
+    EXPECT_EQ(combo.count(), 3);   // the last entry needs no ";"
     FillComboFromResource(47002, &combo);
     ASSERT_EQ(combo.count(), 3);
     EXPECT_EQ(combo.itemText(2), "c");

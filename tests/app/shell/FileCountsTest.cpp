@@ -86,10 +86,10 @@ TEST(FileCounts, NoCountReadFromAFileNumbersMoreThanExists)
          [&](std::int64_t v) {
              groupFile(QByteArray::number(v), "0");
              const QByteArray before = readFile(groups);
-             const qsizetype n = dialogs::GroupInfoFile(groups).allNames().size();
+             const qsizetype n = dialogs::GroupInfoFile(groups).groups().size();
              // A count past what the file holds is damaged: never written over.
              if (v > 3) {
-                 EXPECT_EQ(dialogs::GroupInfoFile(groups).add("new", {0}, {"a"}, {}), dialogs::GroupInfoFile::Damaged);
+                 EXPECT_EQ(dialogs::GroupInfoFile(groups).add("new", {0}, {"a"}), dialogs::GroupInfoFile::Damaged);
                  EXPECT_EQ(readFile(groups), before);
              }
              return std::int64_t(n);
@@ -98,7 +98,7 @@ TEST(FileCounts, NoCountReadFromAFileNumbersMoreThanExists)
         {"groupinfo.ini id (four screens open)", 3,
          [&](std::int64_t v) {
              groupFile("3", QByteArray::number(v));
-             const QList<int> members = dialogs::GroupInfoFile(groups).membersNamed("g1", 4);
+             const QList<int> members = dialogs::GroupInfoFile(groups).members(1, 4);
              return members.isEmpty() ? std::int64_t(-1) : std::int64_t(members.front());
          },
          -1},

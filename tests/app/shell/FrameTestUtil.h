@@ -87,14 +87,15 @@ public:
         return n;
     }
     // A program list of one scene, one text window and one text, saved as `name`.pl.
-    QString writeProgramList(const QString& name, int width = 64, int height = 32)
+    QString writeProgramList(const QString& name, int width = 64, int height = 32,
+                             const char16_t* windowName = u"window")
     {
         CCore scratch;
         tagItemData* screen = scratch.AddItem(IT_SCREEN, u"s", nullptr, nullptr);
         screen->Global.Width = std::uint16_t(width);
         screen->Global.Height = std::uint16_t(height);
         tagItemData* scene = scratch.AddItem(IT_SCENE, u"scene", screen, nullptr);
-        tagItemData* wnd = scratch.AddItem(IT_WND_CONTENTLIST, u"window", scene, nullptr);
+        tagItemData* wnd = scratch.AddItem(IT_WND_CONTENTLIST, windowName, scene, nullptr);
         scratch.ChangeItemRect(wnd, 0, 0, width, height);
         scratch.AddItem(IT_IMAGE, u"picture", wnd, nullptr);
         const QString path = folder + QStringLiteral("userdata/") + name + QStringLiteral(".pl");

@@ -20,6 +20,7 @@
 #include "support/Heartbeat.h"
 #include "support/ModalRunner.h"
 #include "support/Screenshots.h"
+#include "app/editor/ScreenLed.h"
 #include "support/SeamScope.h"
 #include "support/SimController.h"
 #include "support/Widgets.h"
@@ -252,6 +253,30 @@ TEST(MainFrame, NoticesAreTipsAtTheCursorAndCommandsWithoutAScreenSayNoScreen)
     EXPECT_FALSE(h.frame->OnCommand(12345));
 }
 
+// Ten sections with content: the preview command names the sections it
+// leaves black as the editor names those it shows no window for.
+TEST(MainFrame, ThePreviewNamesTheSectionsItDoesNotPlayAsTheEditorDoes)
+{
+    support::SeamScope seams;
+    int previews = 0;
+    seams.frame().preview = [&](QWidget*, tagItemData*, int, int) { return ++previews; };
+    FrameHarness h("UI_EN.rcc");
+    h.frame->show();
+    tagItemData* screen = h.core.GetScreen(0);
+    ASSERT_NE(screen, nullptr);
+    tagItemData* scene = h.core.AddItem(IT_SCENE, nullptr, screen, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        tagItemData* s = h.core.AddItem(IT_WND_TEXT, nullptr, scene, nullptr);
+        h.core.ChangeItemRect(s, i * 6, 0, 6, 8);
+        h.core.AddItem(IT_TEXT, nullptr, s, nullptr);
+    }
+    h.list()->SelectNode(scene);
+    h.frame->Status().ShowTip(QStringLiteral("-"));
+    EXPECT_TRUE(h.frame->OnCommand(ID_PREVIEW));
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(tipText(*h.frame), S(48226).arg(editor::CScreenLed::kPoolSize).arg(10 - editor::CScreenLed::kPoolSize));
+}
+
 TEST(MainFrame, ANoticeGivenWhileTheCursorIsAwayShowsOverTheWindow)
 {
     FrameHarness h("UI_EN.rcc");
@@ -405,7 +430,7 @@ TEST(MainFrame, ScreenshotsWithTwoScreensOpenInEachLanguage)
         FrameHarness h(packs[i], false);
         useInterfaceFace();   // as the program does at start, with the pack's face where it is installed
         const QString a = h.writeProgramList(QStringLiteral("Lobby"));
-        const QString b = h.writeProgramList(QStringLiteral("Window"), 96, 16);
+        const QString b = h.writeProgramList(QStringLiteral("Window"), 96, 16, u"Program-list window");
         h.app->Settings().screens.savePath = {a, b};
         ASSERT_TRUE(h.frame->OnCreate());
         ASSERT_EQ(h.screenCount(), 2);
@@ -422,6 +447,8 @@ TEST(MainFrame, ScreenshotsWithTwoScreensOpenInEachLanguage)
         // comes with its first showing.
         EXPECT_EQ(h.frame->MdiArea()->subWindowList().size(), 1);
         editor::CEditor* tree = h.tree();
+        // At start the tree's pane shows its rows whole.
+        EXPECT_GE(tree->viewport()->width(), tree->columnWidth(0)) << names[i];
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
         // The other screen's window comes with its first showing.
         ASSERT_TRUE(QTest::qWaitFor([&] { return h.frame->MdiArea()->subWindowList().size() == 2; }, 5000));

@@ -19,6 +19,7 @@
 #include "support/ModalRunner.h"
 #include "support/NoticeSpy.h"
 #include "support/Screenshots.h"
+#include "support/SeamScope.h"
 #include "support/SimController.h"
 
 #include <QCheckBox>
@@ -512,6 +513,9 @@ TEST_P(HwDialog, ReadThenCancelAndAFailedSendLeaveTheScreenAndItsSections)
             devicetest::bindNoDevice(core, screen);
         }
         const auto unbound = image(screen->Global);
+        // The section does not fit 40 LEDs: asked first, and let go on.
+        support::SeamScope seams;
+        seams.nextAnswer(QMessageBox::Yes);
         click(&dlg, CSettingHW::IDC_SEND);
         EXPECT_EQ(dlg.resultText(), platform::langString(CSettingHW::IDS_WRITE_FAILED));
         EXPECT_EQ(image(screen->Global), unbound);

@@ -239,7 +239,7 @@ TEST(SettingBulkProgram, AGroupTicksItsRowsAndTheGroupDialogReloadsTheNames)
     for (const char16_t* n : {u"a", u"b", u"c"})
         screens.append(wiztest::addScreen(core, n));
     GroupInfoFile file(path);
-    ASSERT_EQ(file.add("Ends", {0, 2}, {"a", "b", "c"}, {}), GroupInfoFile::Ok);
+    ASSERT_EQ(file.add("Ends", {0, 2}, {"a", "b", "c"}), GroupInfoFile::Ok);
     int seenRuns = 0;
     for (const char* pack : devicetest::kPacks) {
         ASSERT_TRUE(devicetest::loadPack(pack));
@@ -254,9 +254,10 @@ TEST(SettingBulkProgram, AGroupTicksItsRowsAndTheGroupDialogReloadsTheNames)
         emit group->activated(0);
         EXPECT_EQ(TickedRows(dlg.targetList()), (QList<int>{0, 2}));
         devicetest::saveShot(dlg, "bulksend_" + devicetest::packTag(pack));
-        // The tick-all box overrides the group.
+        // The group left one screen out, so the tick-all box is clear; it
+        // overrides the group.
         auto* all = support::findByControlId<QCheckBox>(&dlg, CSettingBulkProgram::IDC_ALL);
-        devicetest::click(all);
+        EXPECT_FALSE(all->isChecked());
         devicetest::click(all);
         EXPECT_EQ(TickedRows(dlg.targetList()), (QList<int>{0, 1, 2}));
         QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, CSettingBulkProgram::IDC_SEND), Qt::LeftButton);
@@ -268,7 +269,7 @@ TEST(SettingBulkProgram, AGroupTicksItsRowsAndTheGroupDialogReloadsTheNames)
     support::ModalRunner answer([&](QWidget* modal) {
         auto* groups = qobject_cast<QDialog*>(modal);
         ASSERT_NE(groups, nullptr);
-        ASSERT_EQ(GroupInfoFile(path).add("Mid", {1}, {"a", "b", "c"}, {"Ends"}), GroupInfoFile::Ok);
+        ASSERT_EQ(GroupInfoFile(path).add("Mid", {1}, {"a", "b", "c"}), GroupInfoFile::Ok);
         QTest::mouseClick(support::findByControlId<QPushButton>(groups, CAddGroupDlg::IDC_CLOSE), Qt::LeftButton);
     });
     QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, CSettingBulkProgram::IDC_GROUPS), Qt::LeftButton);
@@ -310,7 +311,7 @@ TEST(SettingBulkProgram, AnImpossibleGroupCountIsNamedAndNotLoopedOver)
         EXPECT_TRUE(told.contains(platform::langString(63022).section(u'\n', 1))) << told.toStdString();
         EXPECT_EQ(support::findByControlId<QComboBox>(&dlg, CSettingBulkProgram::IDC_GROUP)->count(), 0);
         // The group dialog refuses to change it.
-        EXPECT_EQ(GroupInfoFile(path).add("New", {1}, {"a", "b"}, {}), GroupInfoFile::Damaged);
+        EXPECT_EQ(GroupInfoFile(path).add("New", {1}, {"a", "b"}), GroupInfoFile::Damaged);
         EXPECT_EQ(GroupInfoFile(path).remove(1), GroupInfoFile::Damaged);
         EXPECT_EQ(wiztest::fileBytes(path), damaged);
     }

@@ -8,8 +8,10 @@
 #include "app/dialogs/groups/ScreenList.h"
 #include "app/dialogs/groups/SettingBulkProgram.h"
 #include "platform/ProfileIni.h"
+#include "support/ModalRunner.h"
 #include "support/SeamScope.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,35 +35,39 @@ TEST(GroupInfo, AddWritesTheFirstGroupWithItsMembers)
 {
     GroupFixture f;
     EXPECT_EQ(f.file.count(-1), -1);
-    EXPECT_EQ(f.file.add("Hall", {0, 2}, f.names, {}), GroupInfoFile::Ok);
+    EXPECT_EQ(f.file.add("Hall", {0, 2}, f.names), GroupInfoFile::Ok);
     EXPECT_EQ(f.bytes(), QByteArray("[GroupInfo]\r\nnum=1\r\n[Group1]\r\nGroupName1=Hall\r\n"
                                     "id1=0\r\nname1=s0\r\nid2=2\r\nname2=s2\r\n"));
-    EXPECT_EQ(f.file.listedNames(), QStringList{"Hall"});
-    EXPECT_EQ(f.file.membersNamed("Hall", 4), (QList<int>{0, 2}));
+    EXPECT_EQ(f.file.groups(), (QList<GroupInfoFile::Group>{{1, "Hall"}}));
+    EXPECT_EQ(f.file.members(1, 4), (QList<int>{0, 2}));
     // Positions past the screens open now are ignored.
-    EXPECT_EQ(f.file.membersNamed("Hall", 2), (QList<int>{0}));
+    EXPECT_EQ(f.file.members(1, 2), (QList<int>{0}));
 }
 
 TEST(GroupInfo, RefusalsChangeNothing)
 {
     GroupFixture f;
-    ASSERT_EQ(f.file.add("Hall", {1}, f.names, {}), GroupInfoFile::Ok);
+    ASSERT_EQ(f.file.add("Hall", {1}, f.names), GroupInfoFile::Ok);
+    ASSERT_EQ(f.file.add("Door", {2}, f.names), GroupInfoFile::Ok);
     const QByteArray before = f.bytes();
-    EXPECT_EQ(f.file.add("", {1}, f.names, {"Hall"}), GroupInfoFile::EmptyName);
-    EXPECT_EQ(f.file.add("Door", {}, f.names, {"Hall"}), GroupInfoFile::NoScreen);
-    EXPECT_EQ(f.file.add("Hall", {2}, f.names, {"Hall"}), GroupInfoFile::NameTaken);
-    EXPECT_EQ(f.file.add("two\nlines", {2}, f.names, {"Hall"}), GroupInfoFile::EmptyName);
+    EXPECT_EQ(f.file.add("", {1}, f.names), GroupInfoFile::EmptyName);
+    EXPECT_EQ(f.file.add("Gate", {}, f.names), GroupInfoFile::NoScreen);
+    EXPECT_EQ(f.file.add("Hall", {2}, f.names), GroupInfoFile::NameTaken);
+    EXPECT_EQ(f.file.add("two\nlines", {2}, f.names), GroupInfoFile::EmptyName);
     EXPECT_EQ(f.file.change(1, "", {1}, f.names), GroupInfoFile::EmptyName);
     EXPECT_EQ(f.file.change(1, "x", {}, f.names), GroupInfoFile::NoScreen);
+    // Change refuses another group's name as Add does.
+    EXPECT_EQ(f.file.change(2, "Hall", {2}, f.names), GroupInfoFile::NameTaken);
+    EXPECT_EQ(f.file.change(3, "Gate", {2}, f.names), GroupInfoFile::NoSelection);
     EXPECT_EQ(f.file.remove(0), GroupInfoFile::NoSelection);
-    EXPECT_EQ(f.file.remove(2), GroupInfoFile::NoSelection);
+    EXPECT_EQ(f.file.remove(3), GroupInfoFile::NoSelection);
     EXPECT_EQ(f.bytes(), before);
 }
 
 TEST(GroupInfo, ChangeKeepsExactlyTheTickedMembersEvenPastTheScreenCount)
 {
     GroupFixture f;
-    ASSERT_EQ(f.file.add("Hall", {0, 1, 2, 3}, f.names, {}), GroupInfoFile::Ok);
+    ASSERT_EQ(f.file.add("Hall", {0, 1, 2, 3}, f.names), GroupInfoFile::Ok);
     // Only two screens are open now: keys 3 and 4 must still go.
     EXPECT_EQ(f.file.change(1, "Lobby", {1, 3}, {"s0", "s1", "s2", "s3"}), GroupInfoFile::Ok);
     EXPECT_EQ(f.bytes(), QByteArray("[GroupInfo]\r\nnum=1\r\n[Group1]\r\nGroupName1=Lobby\r\n"
@@ -80,9 +86,9 @@ TEST(GroupInfo, ChangeKeepsExactlyTheTickedMembersEvenPastTheScreenCount)
 TEST(GroupInfo, DeleteMovesLaterGroupsDownWithAllTheirKeys)
 {
     GroupFixture f;
-    ASSERT_EQ(f.file.add("A", {0}, f.names, {}), GroupInfoFile::Ok);
-    ASSERT_EQ(f.file.add("B", {1, 3}, f.names, {"A"}), GroupInfoFile::Ok);
-    ASSERT_EQ(f.file.add("C", {2}, f.names, {"A", "B"}), GroupInfoFile::Ok);
+    ASSERT_EQ(f.file.add("A", {0}, f.names), GroupInfoFile::Ok);
+    ASSERT_EQ(f.file.add("B", {1, 3}, f.names), GroupInfoFile::Ok);
+    ASSERT_EQ(f.file.add("C", {2}, f.names), GroupInfoFile::Ok);
     EXPECT_EQ(f.file.remove(1), GroupInfoFile::Ok);
     EXPECT_EQ(f.bytes(), QByteArray("[GroupInfo]\r\nnum=2\r\n"
                                     "[Group1]\r\nGroupName1=B\r\nid1=1\r\nname1=s1\r\nid2=3\r\nname2=s3\r\n"
@@ -90,16 +96,23 @@ TEST(GroupInfo, DeleteMovesLaterGroupsDownWithAllTheirKeys)
     // Members recorded past the screens open now move too.
     EXPECT_EQ(f.file.remove(1), GroupInfoFile::Ok);
     EXPECT_EQ(f.bytes(), QByteArray("[GroupInfo]\r\nnum=1\r\n[Group1]\r\nGroupName1=C\r\nid1=2\r\nname1=s2\r\n"));
-    EXPECT_EQ(f.file.allNames(), QStringList{"C"});
+    EXPECT_EQ(f.file.groups(), (QList<GroupInfoFile::Group>{{1, "C"}}));
 }
 
-TEST(GroupInfo, TwoGroupsOfOneNameTickTheMembersOfBoth)
+// An older file may hold two groups of one name: each keeps its own members.
+TEST(GroupInfo, EachGroupTicksItsOwnSectionsMembers)
 {
     GroupFixture f;
-    ASSERT_EQ(f.file.add("A", {0}, f.names, {}), GroupInfoFile::Ok);
-    ASSERT_EQ(f.file.add("B", {3}, f.names, {"A"}), GroupInfoFile::Ok);
-    ASSERT_EQ(f.file.change(2, "A", {2}, f.names), GroupInfoFile::Ok);
-    EXPECT_EQ(f.file.membersNamed("A", 4), (QList<int>{0, 2}));
+    ASSERT_EQ(f.file.add("A", {0}, f.names), GroupInfoFile::Ok);
+    ASSERT_EQ(f.file.add("B", {3}, f.names), GroupInfoFile::Ok);
+    platform::ProfileFile older;
+    older.load(f.path);
+    older.setValue("Group2", "GroupName2", "A");
+    ASSERT_TRUE(older.save(f.path));
+    EXPECT_EQ(f.file.groups(), (QList<GroupInfoFile::Group>{{1, "A"}, {2, "A"}}));
+    EXPECT_EQ(f.file.members(1, 4), QList<int>{0});
+    EXPECT_EQ(f.file.members(2, 4), QList<int>{3});
+    EXPECT_TRUE(f.file.members(3, 4).isEmpty());
 }
 
 TEST(GroupInfo, RowTextsByLinkKind)
@@ -174,8 +187,16 @@ TEST(AddGroupDlg, AddChangeAndDeleteThroughTheWidgets)
         EXPECT_EQ(wiztest::fileBytes(path), QByteArray("[GroupInfo]\r\nnum=1\r\n[Group1]\r\nGroupName1=South\r\n"
                                                        "id1=1\r\nname1=s1\r\n"));
 
-        QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, CAddGroupDlg::IDC_DELETE), Qt::LeftButton);
+        // Delete asks first; No keeps the group.
+        auto* del = support::findByControlId<QPushButton>(&dlg, CAddGroupDlg::IDC_DELETE);
+        seams.nextAnswer(QMessageBox::No);
+        QTest::mouseClick(del, Qt::LeftButton);
+        EXPECT_EQ(controls::MessageBox::lastText(), platform::langString(63024).arg("South"));
+        EXPECT_EQ(groups->topLevelItemCount(), 1);
+        seams.nextAnswer(QMessageBox::Yes);
+        QTest::mouseClick(del, Qt::LeftButton);
         EXPECT_EQ(groups->topLevelItemCount(), 0);
+        EXPECT_TRUE(name->text().isEmpty());
         EXPECT_TRUE(TickedRows(screens).isEmpty());
         EXPECT_EQ(wiztest::fileBytes(path), QByteArray("[GroupInfo]\r\nnum=0\r\n"));
         // Nothing selected now: delete says so.
@@ -234,4 +255,119 @@ TEST(AddGroupDlg, ANewGroupTakesNothingFromASectionLeftOver)
     QTest::keyClick(group, Qt::Key_Down);
     ASSERT_EQ(group->currentText(), "NEW");
     EXPECT_EQ(TickedRows(bulk.targetList()), QList<int>{0});
+}
+
+// A section inside the count without a name is named as damage and shifts no
+// group: each row keeps its own section through Add, Delete and Change, in
+// the file and in the bulk dialog's ticks.
+TEST(AddGroupDlg, ANamelessSectionIsNamedAndEachRowKeepsItsOwnSection)
+{
+    devicetest::PackScope packs;
+    support::SeamScope seams;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("groupinfo.ini");
+    const QByteArray older = "[GroupInfo]\r\nnum=3\r\n[Group1]\r\nGroupName1=G1\r\nid1=0\r\nname1=A\r\n"
+                             "[Group2]\r\nid1=1\r\nname1=B\r\n"
+                             "[Group3]\r\nGroupName3=G3\r\nid1=2\r\nname1=C\r\n";
+    CCore core;
+    for (const char16_t* n : {u"A", u"B", u"C", u"D"})
+        wiztest::addScreen(core, n);
+    for (const char* pack : devicetest::kPacks) {
+        ASSERT_TRUE(devicetest::loadPack(pack));
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(older);
+        }
+        CAddGroupDlg dlg(core, nullptr, path);
+        QString told;
+        support::ModalRunner damage([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            told = box->text();
+            devicetest::saveShot(*box, "groups_nameless_" + devicetest::packTag(pack));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        dlg.show();
+        QTRY_VERIFY_WITH_TIMEOUT(damage.answered(), 30000);
+        EXPECT_TRUE(told.contains(path)) << told.toStdString();
+        EXPECT_TRUE(told.contains("Group2")) << told.toStdString();
+        QTreeWidget* groups = dlg.groupList();
+        QTreeWidget* screens = dlg.screenList();
+        auto* name = support::findByControlId<QLineEdit>(&dlg, CAddGroupDlg::IDC_NAME);
+        const auto button = [&](int id) { return support::findByControlId<QPushButton>(&dlg, id); };
+        const auto clickRow = [&](int row) {
+            QTest::mouseClick(groups->viewport(), Qt::LeftButton, {},
+                              groups->visualItemRect(groups->topLevelItem(row)).center());
+        };
+        // A screen's tick turned with the space bar.
+        const auto toggle = [&](int row) {
+            screens->setFocus();
+            screens->setCurrentItem(screens->topLevelItem(row));
+            QTest::keyClick(screens, Qt::Key_Space);
+        };
+        ASSERT_EQ(groups->topLevelItemCount(), 2);
+        EXPECT_EQ(groups->topLevelItem(1)->text(0), "G3");
+        clickRow(1);
+        EXPECT_EQ(TickedRows(screens), QList<int>{2});
+
+        // Added as [Group4], deleted as [Group4]: the file is as it was.
+        name->clear();
+        QTest::keyClicks(name, "NEW");
+        toggle(2);
+        toggle(3);
+        ASSERT_EQ(TickedRows(screens), QList<int>{3});
+        QTest::mouseClick(button(CAddGroupDlg::IDC_ADD), Qt::LeftButton);
+        ASSERT_EQ(groups->topLevelItemCount(), 3);
+        EXPECT_EQ(wiztest::fileBytes(path), QByteArray(older).replace("num=3", "num=4") +
+                                                 "[Group4]\r\nGroupName4=NEW\r\nid1=3\r\nname1=D\r\n");
+        clickRow(2);
+        seams.nextAnswer(QMessageBox::Yes);
+        QTest::mouseClick(button(CAddGroupDlg::IDC_DELETE), Qt::LeftButton);
+        EXPECT_EQ(wiztest::fileBytes(path), older);
+        // The list, the name and the ticks agree: no group is chosen.
+        ASSERT_EQ(groups->topLevelItemCount(), 2);
+        EXPECT_TRUE(groups->selectedItems().isEmpty());
+        EXPECT_TRUE(name->text().isEmpty());
+        EXPECT_TRUE(TickedRows(screens).isEmpty());
+        devicetest::saveShot(dlg, "groups_after_delete_" + devicetest::packTag(pack));
+
+        // G3 cannot take G1's name; changed, it keeps its own section.
+        clickRow(1);
+        name->selectAll();
+        QTest::keyClicks(name, "G1");
+        seams.nextAnswer(QMessageBox::Ok);
+        QTest::mouseClick(button(CAddGroupDlg::IDC_CHANGE), Qt::LeftButton);
+        EXPECT_EQ(controls::MessageBox::lastText(), platform::langString(63017));
+        EXPECT_EQ(wiztest::fileBytes(path), older);
+        name->selectAll();
+        QTest::keyClicks(name, "G3");
+        toggle(3);
+        QTest::mouseClick(button(CAddGroupDlg::IDC_CHANGE), Qt::LeftButton);
+        const QByteArray changed = older.sliced(0, older.indexOf("[Group3]")) +
+                                   "[Group3]\r\nGroupName3=G3\r\nid1=2\r\nname1=C\r\nid2=3\r\nname2=D\r\n";
+        EXPECT_EQ(wiztest::fileBytes(path), changed);
+        QTest::mouseClick(button(CAddGroupDlg::IDC_CLOSE), Qt::LeftButton);
+
+        // The bulk dialog ticks each group's own members, and "All screens"
+        // no longer claims all.
+        seams.nextAnswer(QMessageBox::Ok);
+        CSettingBulkProgram bulk(core, nullptr, path,
+                                 [](QWidget*, tagItemData*, const LinkSettings&) { return BulkOutcome::Sent; });
+        bulk.show();
+        QTRY_VERIFY_WITH_TIMEOUT(controls::MessageBox::lastText().contains("Group2"), 30000);
+        auto* group = support::findByControlId<QComboBox>(&bulk, CSettingBulkProgram::IDC_GROUP);
+        auto* all = support::findByControlId<QCheckBox>(&bulk, CSettingBulkProgram::IDC_ALL);
+        ASSERT_EQ(group->count(), 2);
+        ASSERT_TRUE(all->isChecked());
+        group->setFocus();
+        QTest::keyClick(group, Qt::Key_Down);
+        if (group->currentText() != "G3")
+            QTest::keyClick(group, Qt::Key_Down);
+        ASSERT_EQ(group->currentText(), "G3");
+        EXPECT_EQ(TickedRows(bulk.targetList()), (QList<int>{2, 3}));
+        EXPECT_FALSE(all->isChecked());
+        QTest::keyClick(group, Qt::Key_Up);
+        EXPECT_EQ(TickedRows(bulk.targetList()), QList<int>{0});
+    }
 }

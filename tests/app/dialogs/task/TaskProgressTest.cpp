@@ -120,6 +120,13 @@ TEST(TaskProgress, ProgressMovesTheBarAndTheCancelLink)
     EXPECT_EQ(ProgressFor(report(CBC_UPGRADE_STREAM, CBE_PROGRESS, 50), false, false).bar, 50);
     // The search's own progress takes the same row.
     EXPECT_EQ(ProgressFor(report(CBC_SEARCH_PROGRESS, CBE_PROGRESS, 30), false, false).link, Link::Show);
+    // A search pass that begins offers the link before its first answer
+    // (the network pass waits seconds for one); not once cancelled.
+    for (unsigned cmd : {unsigned(CBC_SEARCH_CANDIDATE), unsigned(CBC_PROBE)}) {
+        EXPECT_EQ(ProgressFor(report(cmd, CBE_SEARCH_PHASE, 2), false, false).link, Link::Show) << cmd;
+        EXPECT_EQ(ProgressFor(report(cmd, CBE_SEARCH_PHASE, 2), true, false).link, Link::Keep) << cmd;
+        EXPECT_FALSE(ProgressFor(report(cmd, CBE_SEARCH_PHASE, 2), false, false).bar) << cmd;
+    }
 
     // At 100 the link goes and the command's completion text comes, only at exactly 100.
     const std::pair<unsigned, const char*> done[] = {{0, "44018"},  {1, "44000"},  {16, "44001"}, {18, "44002"},

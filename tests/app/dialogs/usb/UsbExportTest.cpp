@@ -167,18 +167,29 @@ TEST(UFileConfigDlg, OpensWithTheLastVolumeAndFollowsVolumesComingAndGoing)
     EXPECT_EQ(dest->currentIndex(), 0);
 
     // A folder picked twice is listed once.
-    seams.nextDirectory("/srv/out");
+    QTemporaryDir scratch;
+    const QString out = scratch.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    seams.nextDirectory(out);
     choose(dest, 3);
-    EXPECT_EQ(dlg.destination(), "/srv/out/");
-    seams.nextDirectory("/srv/out/");
+    EXPECT_EQ(dlg.destination(), out + u'/');
+    seams.nextDirectory(out + u'/');
     choose(dest, 4);
     EXPECT_EQ(dest->count(), 5);
-    EXPECT_EQ(dlg.destination(), "/srv/out/");
+    EXPECT_EQ(dlg.destination(), out + u'/');
 
     // Every stick pulled out: the picked folder stays chosen.
     volumes.clear();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dest->count() == 2; }, 30000));
-    EXPECT_EQ(dlg.destination(), "/srv/out/");
+    EXPECT_EQ(dlg.destination(), out + u'/');
+
+    // The folder removed while the dialog is open leaves the list, and no
+    // destination is chosen.
+    ASSERT_TRUE(QDir(out).removeRecursively());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dest->count() == 1; }, 30000));
+    EXPECT_EQ(dest->itemText(0), platform::langString(63001));
+    EXPECT_EQ(dest->currentIndex(), -1);
+    EXPECT_TRUE(dlg.destination().isEmpty());
 }
 
 TEST(UFileConfigDlg, KindsEnableTheirControlsAndAFirmwareImageNeedsAModel)
@@ -337,9 +348,13 @@ TEST(UFileConfigDlg, AFolderIsChosenInAFolderChooserAndOkWithoutOneStaysOpen)
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_EQ(controls::MessageBox::lastText(), platform::langString(63384).arg(folder + u'/'));
         EXPECT_TRUE(dlg.isVisible());
-        ASSERT_TRUE(QDir().mkpath(folder));
+        // ...and no longer offered: none is chosen until the operator chooses.
+        EXPECT_EQ(dest->findText(folder + u'/'), -1);
+        EXPECT_EQ(dest->currentIndex(), -1);
+        seams.nextAnswer(QMessageBox::Ok);
         QTest::mouseClick(ok, Qt::LeftButton);
-        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(controls::MessageBox::lastText(), platform::langString(105));
+        EXPECT_TRUE(dlg.isVisible());
     }
     platform::installQtTranslations(unsigned(platform::kLangEnglish));
 }
