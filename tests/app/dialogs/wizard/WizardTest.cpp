@@ -540,8 +540,9 @@ TEST(WizardSim, TheDisplayRestartsOnlyAfterATakenHardwareSend)
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 30000));
     sim.controller.clearRecords();
     EXPECT_TRUE(panel->OnWrite());
-    ASSERT_FALSE(sim.controller.blocks().empty());
-    const sim::Bytes& sent = sim.controller.blocks()[0].data;
+    const std::vector<sim::Block> blocks = sim.controller.blocks();
+    ASSERT_FALSE(blocks.empty());
+    const sim::Bytes& sent = blocks[0].data;
     EXPECT_EQ(sent.at(22) | sent.at(23) << 8, 500);   // nothing was read
 }
 
