@@ -309,7 +309,9 @@ void BM_BulkSendOfTwentyMidScreensAgainstAMinimalClient(benchmark::State& state)
             state.SkipWithError("a screen did not compile");
             return;
         }
-    const int rounds = int(state.range(0));
+    // CI's brief run asks for fewer rounds (TAVRELO_BENCH_ROUNDS).
+    const int asked = qEnvironmentVariableIntValue("TAVRELO_BENCH_ROUNDS");
+    const int rounds = asked > 0 ? asked : int(state.range(0));
     std::vector<double> ratios, coreRatios;
     double between = 0, took = 0, bound = 0, checks = 0, taken = 0;
     for (auto _ : state) {
