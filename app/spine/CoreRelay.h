@@ -12,7 +12,7 @@
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>
-#include <mutex>
+#include <QRecursiveMutex>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -51,7 +51,6 @@ struct CoreReport {
 };
 
 class CoreSubscription;
-class CallQueue;
 
 class CoreRelay : public QObject {
     Q_OBJECT
@@ -82,8 +81,7 @@ private:
     CoreCallBack m_oldComm = nullptr;
     CoreCallBack m_oldFile = nullptr;
     std::vector<CoreSubscription*> m_subscribers;   // oldest first
-    // A lock of our own, so the thread sanitizer follows the hand-over.
-    static std::recursive_mutex s_mutex;
+    static QRecursiveMutex s_mutex;
     static CoreRelay* s_current;
     static std::weak_ptr<CoreRelay> s_shared;
 };
@@ -112,9 +110,6 @@ private:
     std::shared_ptr<CoreRelay> m_hold;   // a relay the subscriptions installed
     QObject* m_receiver;
     std::shared_ptr<Inbox> m_inbox;
-    // Where reports from another thread cross to the receiver's; what is
-    // still waiting there goes with the subscription.
-    std::unique_ptr<CallQueue> m_queue;
 };
 
 } // namespace spine

@@ -13,7 +13,10 @@ TaskJob WriteJob(LinkCall call)
 {
     TaskJob job;
     if (call)
-        job.call = JobCall(std::move(call));
+        job.call = [call = std::move(call)](CCore& core) {
+            ControllerLink link(core);
+            return call(link);
+        };
     job.startText = kSendingText;
     job.endAlways = true;
     return job;

@@ -11,7 +11,6 @@
 #include "app/dialogs/wizard/ModelCatalogue.h"
 #include "app/dialogs/wizard/WorkModeClass.h"
 #include "app/spine/HostAddress.h"
-#include "app/spine/NodeNotice.h"
 #include "app/spine/Seams.h"
 #include "app/controls/MessageBox.h"
 #include "core/api/Records.h"
@@ -595,14 +594,7 @@ int CWizardRetrieve::ShowPage()
         QPointer<CTaskDlg> task = new CTaskDlg(core(), wizard());
         task->SetTask(TASK_WIZARD_FIND, screen());
         r = task->exec();
-        std::optional<FoundConnection> found;
-        if (task) {
-            found = task->FoundAgain();
-            delete task.data();
-        }
-        // The connection found is the page's to store, once, on this thread.
-        if (self && found)
-            spine::writeScreenBlock(core(), screen(), [&] { CCore::StoreConnection(*found, screen()->Global); });
+        delete task.data();
     }
     if (!self)
         return 0;

@@ -11,7 +11,6 @@
 #include "app/dialogs/groups/AddGroupDlg.h"
 #include "support/ModalRunner.h"
 #include "support/SeamScope.h"
-#include "support/TaskRunners.h"
 #include "support/SimController.h"
 
 #include <QCheckBox>
@@ -171,7 +170,7 @@ TEST(SettingBulkProgram, BothModesReachTwoSimulatedControllers)
     TwoControllers sim;
     const std::vector<std::uint8_t> beforeA = devicetest::image(sim.a->Global);
 
-    CSettingBulkProgram dlg(sim.core, nullptr, dir.filePath("groupinfo.ini"), support::taskDialogRunner(sim.core));
+    CSettingBulkProgram dlg(sim.core, nullptr, dir.filePath("groupinfo.ini"));
     dlg.show();
     ASSERT_EQ(TickedRows(dlg.targetList()), (QList<int>{0, 1}));
     QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, CSettingBulkProgram::IDC_SEND), Qt::LeftButton);
@@ -216,7 +215,7 @@ TEST(SettingBulkProgram, ASizeMismatchStopsAndTheSourceStaysWhole)
     TwoControllers sim;
     sim.b->Global.Height = 64;
     const std::vector<std::uint8_t> beforeA = devicetest::image(sim.a->Global);
-    CSettingBulkProgram dlg(sim.core, nullptr, dir.filePath("groupinfo.ini"), support::taskDialogRunner(sim.core));
+    CSettingBulkProgram dlg(sim.core, nullptr, dir.filePath("groupinfo.ini"));
     dlg.show();
     devicetest::click(support::findByControlId<QRadioButton>(&dlg, CSettingBulkProgram::IDC_MODE1));
     devicetest::click(support::findByControlId<QRadioButton>(&dlg, CSettingBulkProgram::IDC_FIRST_SOURCE));
