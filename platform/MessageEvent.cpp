@@ -10,10 +10,4 @@ bool postMessage(QObject* receiver, unsigned message, WPARAM wParam, LPARAM lPar
     return true;
 }
 
-void postCall(QObject* receiver, std::function<void()> call)
-{
-    if (receiver && call)
-        QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
-}
-
 } // namespace platform

@@ -63,12 +63,6 @@ inline std::intptr_t sendMessage(QObject* receiver, unsigned message, WPARAM wPa
 // PostMessage: queued for the receiver's thread.
 bool postMessage(QObject* receiver, unsigned message, WPARAM wParam = 0, LPARAM lParam = 0);
 
-// Runs `call` on the receiver's thread, queued; dropped if the receiver is
-// gone first. Keep its captures small and by value: a worker's report.
-// Out of line, as postMessage is, so that the hand-over through Qt's queue
-// (whose lock the thread sanitizer cannot see) has one name of its own.
-void postCall(QObject* receiver, std::function<void()> call);
-
 inline const MessageEvent* asMessage(const QEvent* e, unsigned message)
 {
     return e && static_cast<unsigned>(e->type()) == message ? static_cast<const MessageEvent*>(e) : nullptr;

@@ -62,20 +62,21 @@ public:
     // ---- jobs
     // A task of the task dialog, modally: 1 success, 2 otherwise.
     virtual int runTask(const spine::TaskRequest& /*request*/) { return 2; }
-    // The same, telling a cancel from a failure: result 1 success, 2
-    // otherwise; not reached when no task was run (the program is ending).
-    virtual spine::JobOutcome runTaskFor(const spine::TaskRequest& request)
+    // The same, telling a cancel from a failure; not reached when no task
+    // was run (the program is ending).
+    virtual spine::TaskRunOutcome runTaskFor(const spine::TaskRequest& request)
     {
-        return {runTask(request), false, true};
+        return {runTask(request), false, true, {}};
     }
     // One controller request off the interface thread, with progress and
     // cancel, waited for; a failure stays open with its text. The call runs
     // on the worker with only the handle to the link: it touches no widget
     // and reaches no node.
     virtual spine::JobOutcome runJob(spine::LinkCall) { return {}; }
-    // A file written off the interface thread in the same dialog, which ends
-    // by itself on any outcome: the caller shows what came of it.
-    virtual spine::JobOutcome runFileJob(std::function<int(CCore&)>) { return {}; }
+    // A file written off the interface thread in the same dialog from a copy
+    // of a screen made here, which ends by itself on any outcome: the caller
+    // shows what came of it.
+    virtual spine::JobOutcome runFileJob(std::shared_ptr<const CScreenCopy>, spine::FileCall) { return {}; }
 
     // ---- the thumbnail
     virtual bool thumbnailShown() { return false; }

@@ -1,6 +1,7 @@
 #include "app/preview/PreView.h"
 
 #include "app/controls/ControlMessages.h"
+#include "app/spine/CallQueue.h"
 #include "app/controls/IconButton.h"
 #include "app/preview/RandomSource.h"
 #include "core/api/Core.h"
@@ -70,7 +71,8 @@ CPreviewLed::CPreviewLed(CCore& core, PlayHost& host, RandomSource& random, QWid
     m_control.SetCanvas(this);
     // Workers only ask; the repaint runs here, and a late ask after this
     // widget is gone is dropped with it.
-    setRepaintRequest([this] { platform::postCall(this, [this] { flush(); }); });
+    auto* repaints = new spine::CallQueue(this);
+    setRepaintRequest([this, repaints] { repaints->post([this] { flush(); }); });
     m_hover.setSingleShot(true);
     m_hover.setInterval(20);
     connect(&m_hover, &QTimer::timeout, this, &CPreviewLed::hovered);

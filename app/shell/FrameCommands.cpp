@@ -235,7 +235,7 @@ void FrameCommands::exportUsbFile()
     const std::uint32_t model = (choice.options & 0x20) ? choice.model : screen->Global.HardwareId;
     // Written on a job's worker from a copy of the screen: a large screen
     // compiles for seconds, and the window answers meanwhile.
-    auto copy = std::make_shared<CScreenCopy>(screen);
+    auto copy = std::make_shared<const CScreenCopy>(screen);
     const std::u16string target = path.toStdU16String();
     // What the writer says went wrong, for the warning.
     QString cause;
@@ -247,10 +247,8 @@ void FrameCommands::exportUsbFile()
                 cause = fileStatusText(r.event).text;
     });
     const spine::JobOutcome written =
-        m_frame.runFileJob([copy, target, options = choice.options, stamp, model](CCore& core) {
-            if (!copy->ok())
-                return -1;
-            return SaveAsUSBFileFor(core, copy->screen(), target.c_str(), options, stamp, model) == 0 ? 1 : -1;
+        m_frame.runFileJob(copy, [target, options = choice.options, stamp, model](spine::FilePort& port) {
+            return port.WriteUsbFile(target.c_str(), options, stamp, model) == 0 ? 1 : -1;
         });
     if (!written.reached || written.cancelled)
         return;
@@ -468,11 +466,12 @@ int FrameCommands::reconnectScreen(tagItemData* screen)
 {
     if (CCore::IsRoot(screen) != 1)
         return 0;
-    const tagGlobalInfo before = screen->Global;
-    const int found = m_frame.runTask({dialogs::TASK_FIND_SCREEN, screen, {}});
-    // What the worker found is told once its job has ended.
-    spine::announceScreenBlock(m_core, screen, before);
-    if (found != 1)
+    const spine::TaskRunOutcome out = m_frame.runTaskFor({dialogs::TASK_FIND_SCREEN, screen, {}});
+    // What the worker found is written once, through the write road, when
+    // its job has ended; a screen closed meanwhile is not written.
+    if (out.reached && out.foundAgain && CCore::IsRoot(screen) == 1)
+        spine::writeScreenBlock(m_core, screen, [&] { CCore::StoreConnection(*out.foundAgain, screen->Global); });
+    if (out.end != spine::TASK_END_DONE)
         return 0;
     m_frame.setStatus(1, S(kStrFound).arg(screen->Global.ID));
     return 1;

@@ -9,16 +9,16 @@ namespace shell {
 
 int FrameJobs::RunTask(const spine::TaskRequest& request)
 {
-    return RunTaskFor(request).result;
+    return RunTaskFor(request).end;
 }
 
-spine::JobOutcome FrameJobs::RunTaskFor(const spine::TaskRequest& request)
+spine::TaskRunOutcome FrameJobs::RunTaskFor(const spine::TaskRequest& request)
 {
     dialogs::CTaskDlg dlg(m_core, &m_frame);
     dlg.SetTask(request);
     return counted([&dlg] {
-        const int done = dlg.exec();
-        return spine::JobOutcome{done, dlg.IsCancelled(), true};
+        const int end = dlg.exec();
+        return spine::TaskRunOutcome{end, dlg.IsCancelled(), true, dlg.FoundAgain()};
     });
 }
 
@@ -29,10 +29,10 @@ int FrameJobs::runTask(const spine::TaskRequest& request)
     return RunTask(request);
 }
 
-spine::JobOutcome FrameJobs::runTaskFor(const spine::TaskRequest& request)
+spine::TaskRunOutcome FrameJobs::runTaskFor(const spine::TaskRequest& request)
 {
     if (const auto& run = spine::seams().frame.runTask)
-        return {run(&m_frame, request), false, true};
+        return {run(&m_frame, request), false, true, {}};
     return RunTaskFor(request);
 }
 
@@ -43,10 +43,11 @@ dialogs::TaskOutcome FrameJobs::runJob(spine::LinkCall call)
     return run(std::move(job));
 }
 
-dialogs::TaskOutcome FrameJobs::runFileJob(std::function<int(CCore&)> call)
+dialogs::TaskOutcome FrameJobs::runFileJob(std::shared_ptr<const CScreenCopy> copy, spine::FileCall call)
 {
     dialogs::TaskJob job;
-    job.call = std::move(call);
+    if (call)
+        job.call = spine::JobCall(std::move(copy), std::move(call));
     job.startText = dialogs::kSendingText;
     job.endAlways = true;
     return run(std::move(job));

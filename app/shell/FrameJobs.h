@@ -17,19 +17,21 @@ class FrameJobs {
 public:
     FrameJobs(CCore& core, QMainWindow& frame) : m_core(core), m_frame(frame) {}
 
-    // Runs a job in the communication task dialog, modally: 1 success, 2 otherwise.
+    // Runs a job in the communication task dialog, modally: its end
+    // (spine::TaskEnd, done or not done).
     int RunTask(const spine::TaskRequest& request);
     // The same with how it ended; not reached when no task was run.
-    spine::JobOutcome RunTaskFor(const spine::TaskRequest& request);
+    spine::TaskRunOutcome RunTaskFor(const spine::TaskRequest& request);
     // A test's task run from the registry, else RunTask.
     int runTask(const spine::TaskRequest& request);
-    spine::JobOutcome runTaskFor(const spine::TaskRequest& request);
+    spine::TaskRunOutcome runTaskFor(const spine::TaskRequest& request);
     // One controller request as a job of the task dialog, given only the
     // handle to the link; a failure stays open with its text.
     dialogs::TaskOutcome runJob(spine::LinkCall call);
-    // A file written from a copy of a screen, as a job that ends by itself
-    // on any outcome: the caller shows what came of it.
-    dialogs::TaskOutcome runFileJob(std::function<int(CCore&)> call);
+    // A file written from a copy of a screen, given the copy and the file
+    // port alone, as a job that ends by itself on any outcome: the caller
+    // shows what came of it.
+    dialogs::TaskOutcome runFileJob(std::shared_ptr<const CScreenCopy> copy, spine::FileCall call);
 
     bool running() const { return m_depth > 0; }
     // A close (or, with `quit`, the program's end) asked for during a job:

@@ -138,14 +138,14 @@ public:
     }
 
     int runTask(const spine::TaskRequest& request) override { return m_frame.Jobs().runTask(request); }
-    spine::JobOutcome runTaskFor(const spine::TaskRequest& request) override
+    spine::TaskRunOutcome runTaskFor(const spine::TaskRequest& request) override
     {
         return m_frame.Jobs().runTaskFor(request);
     }
     spine::JobOutcome runJob(spine::LinkCall call) override { return m_frame.Jobs().runJob(std::move(call)); }
-    spine::JobOutcome runFileJob(std::function<int(CCore&)> call) override
+    spine::JobOutcome runFileJob(std::shared_ptr<const CScreenCopy> copy, spine::FileCall call) override
     {
-        return m_frame.Jobs().runFileJob(std::move(call));
+        return m_frame.Jobs().runFileJob(std::move(copy), std::move(call));
     }
 
     bool thumbnailShown() override { return m_thumbnail && m_thumbnail->isVisible(); }

@@ -1,8 +1,10 @@
 #include "app/spine/CoreRelay.h"
 
+#include "app/spine/CallQueue.h"
+
 #include "core/api/Callbacks.h"
 
-#include <QMutexLocker>
+
 #include <QThread>
 
 #include <algorithm>
@@ -10,14 +12,14 @@
 
 namespace spine {
 
-QRecursiveMutex CoreRelay::s_mutex;
+std::recursive_mutex CoreRelay::s_mutex;
 CoreRelay* CoreRelay::s_current = nullptr;
 std::weak_ptr<CoreRelay> CoreRelay::s_shared;
 
 CoreRelay::CoreRelay(CCore& core, QObject* parent) : QObject(parent), m_core(core)
 {
     qRegisterMetaType<CoreEvent>();
-    QMutexLocker lock(&s_mutex);
+    const std::lock_guard lock(s_mutex);
     s_current = this;
     m_oldComm = m_core.SetCommCallBack(&CoreRelay::commTrampoline);
     m_oldFile = m_core.SetFileCallBack(&CoreRelay::fileTrampoline);
@@ -27,7 +29,7 @@ CoreRelay::~CoreRelay()
 {
     // A worker may be inside a trampoline: it holds the lock while it emits.
     // Recursive: a slot reached directly may itself call the core.
-    QMutexLocker lock(&s_mutex);
+    const std::lock_guard lock(s_mutex);
     if (s_current == this)
         s_current = nullptr;
     for (CoreSubscription* s : m_subscribers)
@@ -75,7 +77,7 @@ void CoreRelay::relay(Channel channel, unsigned cmd, unsigned event, std::uintpt
     const CoreEvent e = copyEvent(channel, cmd, event, value);
     // Held while delivering: a subscription cannot end under a worker's report.
     // Recursive: a handler reached directly may itself call the core.
-    QMutexLocker lock(&s_mutex);
+    const std::lock_guard lock(s_mutex);
     if (!s_current)
         return;
     const std::vector<CoreSubscription*> subscribers = s_current->m_subscribers;
@@ -104,10 +106,12 @@ struct CoreSubscription::Inbox {
 };
 
 CoreSubscription::CoreSubscription(CCore& core, QObject* receiver, Handler handler)
-    : m_receiver(receiver), m_inbox(std::make_shared<Inbox>())
+    : m_receiver(receiver), m_inbox(std::make_shared<Inbox>()), m_queue(std::make_unique<CallQueue>())
 {
+    if (receiver && m_queue->thread() != receiver->thread())
+        m_queue->moveToThread(receiver->thread());
     m_inbox->handler = std::move(handler);
-    QMutexLocker lock(&CoreRelay::s_mutex);
+    const std::lock_guard lock(CoreRelay::s_mutex);
     if (CoreRelay::s_current && &CoreRelay::s_current->m_core == &core) {
         m_relay = CoreRelay::s_current;
         if (std::shared_ptr<CoreRelay> shared = CoreRelay::s_shared.lock(); shared.get() == m_relay)
@@ -123,7 +127,7 @@ CoreSubscription::CoreSubscription(CCore& core, QObject* receiver, Handler handl
 CoreSubscription::~CoreSubscription()
 {
     {
-        QMutexLocker lock(&CoreRelay::s_mutex);
+        const std::lock_guard lock(CoreRelay::s_mutex);
         if (m_relay)
             std::erase(m_relay->m_subscribers, this);
     }
@@ -145,19 +149,15 @@ void CoreSubscription::deliver(CoreRelay::Channel channel, const CoreEvent& e)
     }
     if (!first)
         return;
-    // The inbox outlives the subscription until the call ran; a receiver that
-    // is gone drops it.
-    QMetaObject::invokeMethod(
-        m_receiver,
-        [inbox = m_inbox] {
-            std::vector<CoreReport> reports;
-            {
-                std::lock_guard<std::mutex> lock(inbox->mutex);
-                reports.swap(inbox->waiting);
-            }
-            inbox->handler(reports);
-        },
-        Qt::QueuedConnection);
+    // Still under the relay's lock: the subscription and its queue live.
+    m_queue->post([inbox = m_inbox] {
+        std::vector<CoreReport> reports;
+        {
+            std::lock_guard<std::mutex> lock(inbox->mutex);
+            reports.swap(inbox->waiting);
+        }
+        inbox->handler(reports);
+    });
 }
 
 } // namespace spine

@@ -12,7 +12,7 @@
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>
-#include <QRecursiveMutex>
+#include <mutex>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -51,6 +51,7 @@ struct CoreReport {
 };
 
 class CoreSubscription;
+class CallQueue;
 
 class CoreRelay : public QObject {
     Q_OBJECT
@@ -81,7 +82,8 @@ private:
     CoreCallBack m_oldComm = nullptr;
     CoreCallBack m_oldFile = nullptr;
     std::vector<CoreSubscription*> m_subscribers;   // oldest first
-    static QRecursiveMutex s_mutex;
+    // A lock of our own, so the thread sanitizer follows the hand-over.
+    static std::recursive_mutex s_mutex;
     static CoreRelay* s_current;
     static std::weak_ptr<CoreRelay> s_shared;
 };
@@ -110,6 +112,9 @@ private:
     std::shared_ptr<CoreRelay> m_hold;   // a relay the subscriptions installed
     QObject* m_receiver;
     std::shared_ptr<Inbox> m_inbox;
+    // Where reports from another thread cross to the receiver's; what is
+    // still waiting there goes with the subscription.
+    std::unique_ptr<CallQueue> m_queue;
 };
 
 } // namespace spine

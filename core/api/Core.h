@@ -14,6 +14,7 @@
 #include "platform/Languages.h"
 
 #include <QRect>
+#include <atomic>
 #include <QString>
 #include <cstdint>
 
@@ -293,8 +294,9 @@ public:
     // colour order and keeps what it made for the next send of the screen it
     // stands for, sending nothing: a bulk send readies the next screen while
     // the link waits on the controller. A pending cancel stops it and is
-    // left for the transfer to see.
-    static void CompileAhead(tagItemData* screen, bool swapRedGreen);
+    // left for the transfer to see; so does `stop` once set (the caller's
+    // own cancel, read from any thread), which leaves nothing kept.
+    static void CompileAhead(tagItemData* screen, bool swapRedGreen, const std::atomic<bool>* stop = nullptr);
     // ---- end of core/render block ----
 
 protected:

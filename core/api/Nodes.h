@@ -251,6 +251,7 @@ private:
     bool m_asNew = false;            // shows what a new item of its kind shows
     bool m_listed = false;
     bool m_painting = false;         // its picture is out being painted
+    bool m_ofCopy = false;           // a copy's node: its picture is not counted
 };
 
 struct tagItemData {

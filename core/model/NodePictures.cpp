@@ -163,6 +163,7 @@ void NodePictures::carry(const tagItemData* from, tagItemData* to)
     s.m_droppedSize = f.m_droppedSize;
     s.m_state = f.m_state;
     s.m_asNew = f.m_asNew;
+    s.m_ofCopy = true;
     unlist(to);
     g_bytes -= s.m_bytes;
     s.m_bytes = 0;
@@ -343,7 +344,9 @@ Painting NodePictures::look(const tagItemData* node, bool withPicture)
 void NodePictures::account(tagItemData* node)
 {
     NodePictureSlot& s = node->Preview;
-    const qsizetype bytes = s.m_image.isNull() ? 0 : s.m_image.sizeInBytes();
+    // A copy's pictures live and die with the copy, and what it paints
+    // evicts none of the window's: the budget measures the live trees.
+    const qsizetype bytes = s.m_ofCopy || s.m_image.isNull() ? 0 : s.m_image.sizeInBytes();
     g_bytes += bytes - s.m_bytes;
     s.m_bytes = bytes;
     // A given picture is never dropped; an empty one has nothing to drop.

@@ -142,10 +142,15 @@ std::vector<std::uint8_t> borderRecord(tagItemData* node, const sorvane::render:
 
 unsigned ceilDiv(std::uint64_t a, std::uint64_t b) { return static_cast<unsigned>((a + b - 1) / b); }
 
+// A compile made ahead on this thread stops at its own cancel too.
+thread_local const std::atomic<bool>* t_stop = nullptr;
+
 // A cancelled transfer also stops its compile. The event is left set, so
 // that the transfer still sees it and reports the cancel.
 bool cancelled()
 {
+    if (t_stop && t_stop->load(std::memory_order_relaxed))
+        return true;
     const platform::AutoResetEvent* e = CancelEvent();
     return e && e->isSet();
 }
@@ -1643,8 +1648,12 @@ void CCore::ForgetCompiled(const tagItemData* screen)
         CContentCompiler::ForgetCompiled(screen);
 }
 
-void CCore::CompileAhead(tagItemData* screen, bool swapRedGreen)
+void CCore::CompileAhead(tagItemData* screen, bool swapRedGreen, const std::atomic<bool>* stop)
 {
+    struct StopScope {
+        explicit StopScope(const std::atomic<bool>* s) { t_stop = s; }
+        ~StopScope() { t_stop = nullptr; }
+    } scope(stop);
     if (!screen || screen->Level != LEVEL_ROOT || cancelled())
         return;
     try {

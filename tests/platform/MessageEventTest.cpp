@@ -69,24 +69,3 @@ TEST(MessageEvent, SendToAReceiverOnAnotherThreadIsRefusedAndPostIsDelivered)
     worker.quit();
     worker.wait();
 }
-
-TEST(MessageEvent, APostedCallRunsOnTheReceiversThreadAndNotAfterItIsGone)
-{
-    QObject here;
-    std::atomic<QThread*> ranOn{nullptr};
-    std::thread poster([&] { postCall(&here, [&] { ranOn = QThread::currentThread(); }); });
-    poster.join();
-    EXPECT_EQ(ranOn.load(), nullptr) << "queued, not run on the poster";
-    QCoreApplication::sendPostedEvents(&here);
-    EXPECT_EQ(ranOn.load(), QThread::currentThread());
-
-    bool ran = false;
-    auto* gone = new QObject;
-    postCall(gone, [&] { ran = true; });
-    delete gone;
-    QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(ran);
-    postCall(nullptr, [&] { ran = true; });
-    QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(ran);
-}

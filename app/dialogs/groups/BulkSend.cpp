@@ -1,13 +1,16 @@
 #include "app/dialogs/groups/BulkSend.h"
 
 #include "app/dialogs/groups/GroupInfo.h"
+#include "app/spine/CallQueue.h"
 #include "core/api/Core.h"
 #include "core/api/ScreenCopy.h"
 #include "platform/LangPack.h"
 
+#include <QEventLoop>
 #include <QStringList>
+#include <QThread>
+#include <atomic>
 #include <memory>
-#include <thread>
 
 namespace dialogs {
 namespace {
@@ -29,32 +32,69 @@ void note(BulkResult& r, tagItemData* screen, BulkOutcome outcome)
     }
 }
 
-// The next screen's compile, made on a thread of its own while the link
-// waits on the controller for the screen being sent (its pauses between
-// blocks): that screen's send then takes what it kept instead of drawing
-// it again. The copy is taken here, on the interface thread.
+// The next screen's compile, made as a job of its own while the link waits
+// on the controller for the screen being sent (its pauses between blocks):
+// that screen's send then takes what it kept instead of drawing it again.
+// The job is given the screen's copy alone, taken here on the interface
+// thread; it has its own cancel, and its end is posted back here, where it
+// is awaited with the event loop running. The copy goes when it has ended.
 class CompileAhead {
 public:
-    ~CompileAhead() { wait(); }
+    ~CompileAhead() { stop(); }
     void start(tagItemData* screen, const LinkSettings& link)
     {
-        wait();
+        stop();
         m_copy = std::make_unique<CScreenCopy>(screen);
-        if (!m_copy->ok())
+        if (!m_copy->ok()) {
+            m_copy.reset();
             return;
-        m_thread = std::thread(
-            [copy = m_copy->screen(), swap = link.SwapRedGreen != 0] { CCore::CompileAhead(copy, swap); });
+        }
+        m_stop = false;
+        m_running = true;
+        m_thread.reset(QThread::create([this, copy = m_copy->screen(), swap = link.SwapRedGreen != 0] {
+            CCore::CompileAhead(copy, swap, &m_stop);
+            m_ends.post([this] { ended(); });
+        }));
+        m_thread->start();
     }
-    void wait()
+    // Until the job has ended; the window keeps answering meanwhile.
+    void await()
     {
-        if (m_thread.joinable())
-            m_thread.join();
-        m_copy.reset();
+        if (!m_running)
+            return;
+        QEventLoop loop;
+        m_loop = &loop;
+        // No click may start another send meanwhile.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        m_loop = nullptr;
+    }
+    // Its own cancel: what it made is not kept.
+    void stop()
+    {
+        if (!m_running)
+            return;
+        m_stop = true;
+        await();
     }
 
 private:
+    void ended()
+    {
+        // It posted this as its last step: the thread is ending.
+        m_thread->wait();
+        m_thread.reset();
+        m_copy.reset();
+        m_running = false;
+        if (m_loop)
+            m_loop->quit();
+    }
+
+    spine::CallQueue m_ends;
     std::unique_ptr<CScreenCopy> m_copy;
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_stop{false};
+    bool m_running = false;
+    QEventLoop* m_loop = nullptr;
 };
 
 QString names(const QList<tagItemData*>& screens)
@@ -100,7 +140,7 @@ BulkResult RunBulkSend(CCore& core, const QList<tagItemData*>& screens, const QL
         for (int i = 0; i < screens.size(); ++i) {
             if (!ticked.contains(i))
                 continue;
-            ahead.wait();
+            ahead.await();
             for (int j = i + 1; j < screens.size(); ++j)
                 if (ticked.contains(j)) {
                     ahead.start(screens[j], core.GetSendLink(screens[j]));
@@ -114,6 +154,7 @@ BulkResult RunBulkSend(CCore& core, const QList<tagItemData*>& screens, const QL
             if (r.ending)
                 break;   // no later transfer would run
         }
+        ahead.stop();
         return r;
     }
     if (source < 0 || source >= screens.size()) {

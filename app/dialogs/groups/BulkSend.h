@@ -32,14 +32,13 @@ struct BulkResult {
 // Runs one transfer of the screen's programs over the link (the task dialog).
 using BulkTransfer = std::function<BulkOutcome(tagItemData* screen, const LinkSettings& link)>;
 
-// A send task's end (result 1 success, as the task dialog's modal run) as
-// one transfer of a bulk send.
-inline BulkOutcome BulkOutcomeOf(const spine::JobOutcome& o)
+// A send task's end as one transfer of a bulk send.
+inline BulkOutcome BulkOutcomeOf(const spine::TaskRunOutcome& o)
 {
-    return !o.reached ? BulkOutcome::NotRun
-           : o.result == 1 ? BulkOutcome::Sent
-           : o.cancelled   ? BulkOutcome::Cancelled
-                           : BulkOutcome::Failed;
+    return !o.reached                        ? BulkOutcome::NotRun
+           : o.end == spine::TASK_END_DONE   ? BulkOutcome::Sent
+           : o.cancelled                     ? BulkOutcome::Cancelled
+                                             : BulkOutcome::Failed;
 }
 
 // mode 0: every ticked screen sends its own over its send link; mode 1: the

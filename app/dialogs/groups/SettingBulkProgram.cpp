@@ -26,14 +26,6 @@ CSettingBulkProgram::CSettingBulkProgram(CCore& core, QWidget* parent, QString i
 {
     withId(this, IDD);
     setWindowTitle(dlgText(IDD, 0));
-    if (!m_runner) {
-        m_runner = [this](QWidget* owner, tagItemData* screen, const LinkSettings& link) {
-            CTaskDlg task(m_core, owner);
-            task.SetTask(TaskRequest::send(screen, link));
-            const int done = task.exec();
-            return BulkOutcomeOf({done, task.IsCancelled(), true});
-        };
-    }
     m_list = OpenScreens(core);
 
     m_targets = withId(new QTreeWidget(this), IDC_TARGETS);
@@ -160,7 +152,7 @@ void CSettingBulkProgram::OnSend()
     const int mode = m_mode1->isChecked() ? 1 : 0;
     const BulkResult r = RunBulkSend(m_core, m_list, TickedRows(m_targets), mode, m_sourceButtons->checkedId(),
                                      [this](tagItemData* screen, const LinkSettings& link) {
-                                         return m_runner(this, screen, link);
+                                         return m_runner ? m_runner(this, screen, link) : BulkOutcome::NotRun;
                                      });
     // The program is ending: nothing more is shown.
     if (r.ending)

@@ -33,11 +33,11 @@ public:
         IDC_SOURCE_LABEL = 6327,
         IDC_FIRST_SOURCE = 10001,
     };
-    // Runs the task dialog for one screen; tests may give their own.
+    // Runs one screen's transfer as a job of the frame's (the task dialog);
+    // required: a send without one sends nothing.
     using TaskRunner = std::function<BulkOutcome(QWidget* owner, tagItemData* screen, const LinkSettings& link)>;
 
-    CSettingBulkProgram(CCore& core, QWidget* parent = nullptr, QString iniPath = DefaultGroupInfoPath(),
-                        TaskRunner runner = {});
+    CSettingBulkProgram(CCore& core, QWidget* parent, QString iniPath, TaskRunner runner);
 
     void OnSend();
     void OnTickAll();

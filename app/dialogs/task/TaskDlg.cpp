@@ -38,6 +38,7 @@ CTaskDlg::CTaskDlg(CCore& core, QWidget* parent) : QDialog(parent), m_core(core)
 {
     setObjectName(QString::number(IDD));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_posts = new spine::CallQueue(this);
 
     m_status = withId(new QLabel(this), IDC_STATUS);
     m_status->setWordWrap(true);
@@ -214,21 +215,27 @@ int CTaskDlg::StartTask()
         setLinkShown(true);
     waitForWorker();
     m_reads.clear();
-    m_answers.clear();
-    m_findScreen = nullptr;
+    {
+        const std::lock_guard lock(m_resultsLock);
+        m_answers.clear();
+        m_found.reset();
+        m_foundByWorker.reset();
+    }
+    m_findOwn.reset();
     m_foundAgain.reset();
-    m_found.reset();
-    // What the worker reads of the tree is taken here, as values.
+    m_result = 0;
+    // What the worker reads of the tree is taken here, as values: it is
+    // given no node of the live tree.
     const int kind = m_kind.load();
     tagItemData* screen = m_request.screen;
     if (kind == TASK_FIND_SCREEN || kind == TASK_WIZARD_FIND) {
-        if (CCore::IsRoot(screen) == 1) {
-            m_findScreen = screen;
+        if (CCore::IsRoot(screen) == 1)
             m_findOwn = CCore::GetOwnLink(screen);
-        }
     } else if (kind == TASK_READ_SCREEN) {
+        // A node that is not a screen is read as a failure.
         if (screen)
-            m_reads.emplace_back(screen, CCore::GetOwnLink(screen));
+            m_reads.emplace_back(screen, CCore::IsRoot(screen) == 1 ? std::optional(CCore::GetOwnLink(screen))
+                                                                      : std::nullopt);
     } else if (kind == TASK_READ_HARDWARE) {
         for (tagItemData* s = m_core.GetScreen(unsigned(std::max(m_request.firstScreen(), 0))); s; s = s->NextSibling)
             m_reads.emplace_back(s, CCore::GetOwnLink(s));
@@ -241,14 +248,21 @@ int CTaskDlg::StartTask()
     } else if ((kind == TASK_UPGRADE || kind == TASK_UPGRADE_IMAGE) && CCore::IsRoot(screen) == 1) {
         m_request.with = ScreenValues{screen->Global, CCore::GetOwnLink(screen)};
     }
-    // A send compiles a copy of its own, so that no timer, paint or store on
-    // this thread can race the worker; the live tree is not reached from it.
+    // A send compiles a copy of its own, carried by the link handle, so that
+    // no timer, paint or store on this thread can race the worker; the live
+    // tree is not reached from it.
     m_copy.reset();
     m_work = m_request;
+    m_work.screen = nullptr;
+    // The kinds that take a screen make no call without one.
+    if (!screen && kind != TASK_SEARCH && kind != TASK_READ_HARDWARE && kind != TASK_CALL)
+        m_work.kind = TASK_NONE;
     m_nothingToSend = NothingToSend(m_core, m_request);
+    m_noCopy = false;
     if (kind == TASK_SEND_PROGRAMS && CCore::IsRoot(screen) == 1) {
         m_copy = std::make_unique<CScreenCopy>(screen);
-        m_work.screen = m_copy->ok() ? m_copy->screen() : nullptr;
+        // No room for the copy: the send is not done.
+        m_noCopy = !m_copy->ok();
     }
     // Busy from here, so an Escape before the worker's first step is ignored too.
     m_busy = 1;
@@ -270,59 +284,63 @@ void CTaskDlg::RunTask()
     // The core counts such a send as done; the operator must not take it
     // for one that reached the controller.
     const bool nothing = m_nothingToSend;
-    // No room for the copy: the send is not done.
-    const bool noCopy = kind == TASK_SEND_PROGRAMS && m_request.screen && !m_work.screen;
     const bool finds = kind == TASK_FIND_SCREEN || kind == TASK_WIZARD_FIND;
-    const std::optional<int> result = kind == TASK_READ_HARDWARE ? std::optional<int>(RunReadPass())
-                                      : kind == TASK_READ_SCREEN && m_ownReads ? readScreen(0)
-                                      : kind == TASK_SEARCH && m_ownReads      ? search()
-                                      : finds && m_ownReads                    ? findAgain()
-                                      : kind == TASK_CALL        ? std::optional<int>(m_job(m_core))
-                                      : noCopy                   ? std::optional<int>(0)
-                                      : m_call                   ? m_call(m_core, m_work)
-                                                                 : std::nullopt;
+    // Every request of the task's own kinds goes over the handle; a caller's
+    // job is given the handle or the file port by its call.
+    spine::ControllerLink link(m_core, m_copy.get());
+    const std::optional<int> result = kind == TASK_READ_HARDWARE ? std::optional<int>(RunReadPass(link))
+                                      : kind == TASK_READ_SCREEN && m_ownReads ? readScreen(link, 0)
+                                      : kind == TASK_SEARCH && m_ownReads      ? search(link)
+                                      : finds && m_ownReads                    ? findAgain(link)
+                                      : kind == TASK_CALL           ? std::optional<int>(m_job.run(m_core))
+                                      : m_noCopy                    ? std::optional<int>(0)
+                                      : m_work.kind == TASK_NONE    ? std::nullopt
+                                      : m_call                      ? m_call(link, m_work)
+                                                                    : std::nullopt;
     if (result)
         m_result = *result;
     if (kind == TASK_SEND_PROGRAMS && result && *result == 0)
-        platform::postCall(this, [this] { setStatusText(platform::langString(kNotDone)); });
+        post([this] { setStatusText(platform::langString(kNotDone)); });
     else if (nothing && result)
-        platform::postCall(
-            this, [this] { setStatusText(platform::langString(kNothingToSend).arg(m_screenName)); });
+        post([this] { setStatusText(platform::langString(kNothingToSend).arg(m_screenName)); });
     if (kind == TASK_UPGRADE_IMAGE) {
         // The controller restarts with the new image meanwhile.
         std::unique_lock<std::mutex> lock(m_stopMutex);
         m_stopWake.wait_for(lock, std::chrono::milliseconds(m_settleMs),
                             [this] { return m_stop || m_cancelled.load(); });
     }
-    int done = 0;
+    int done = spine::TASK_END_OPEN;
     if (nothing && result)
-        done = 0;   // stays open with its text until the operator closes it
+        done = spine::TASK_END_OPEN;   // stays open with its text until the operator closes it
     else if (kind == TASK_CALL && m_cancelled.load())
-        done = 2;   // a request may still have gone through: the caller takes the cancel
+        done = spine::TASK_END_NOT_DONE;   // a request may still have gone through: the caller takes the cancel
     else if (m_result.load() > 0)
-        done = 1;
+        done = spine::TASK_END_DONE;
     else if (kind == TASK_WIZARD_FIND || m_cancelled.load() || (kind == TASK_CALL && m_jobEndsAlways))
-        done = 2;
+        done = spine::TASK_END_NOT_DONE;
     m_kind = TASK_NONE;
     // Not busy before the Close button shows, so its first click counts.
     m_busy = 0;
-    platform::postCall(this, [this, done] { JobEnded(done); });
-    if (done)
-        spine::TaskDone::post(this, done);
+    // The end message is posted from this thread, after the results are in.
+    post([this, done] {
+        JobEnded(done);
+        if (done != spine::TASK_END_OPEN)
+            spine::TaskDone::post(this, done);
+    });
 }
 
-int CTaskDlg::RunReadPass()
+int CTaskDlg::RunReadPass(spine::ControllerLink& link)
 {
     ReadPassHooks hooks;
-    hooks.read = [this](int index) -> std::optional<int> {
+    hooks.read = [this, &link](int index) -> std::optional<int> {
         if (m_ownReads)
-            return readScreen(index);
-        const TaskRequest one{TASK_READ_HARDWARE, m_reads[std::size_t(index)].first, {}};
-        return m_call ? m_call(m_core, one) : std::nullopt;
+            return readScreen(link, index);
+        const TaskRequest one{TASK_READ_HARDWARE, nullptr, spine::ScreenIndex{index}};
+        return m_call ? m_call(link, one) : std::nullopt;
     };
     hooks.cancelled = [this] { return m_cancelled.load() != 0; };
     hooks.step = [this](int index, int total) {
-        platform::postCall(this, [this, index, total] { OnReadStep(index, total); });
+        post([this, index, total] { OnReadStep(index, total); });
     };
     hooks.pause = [this](int ms) {
         std::unique_lock<std::mutex> lock(m_stopMutex);
@@ -330,71 +348,82 @@ int CTaskDlg::RunReadPass()
     };
     const int rc = ReadHardwarePass(int(m_reads.size()), m_readPauseMs, hooks);
     if (rc == 0)
-        platform::postCall(this, [this] { setStatusText(platform::langString(kReadFailed)); });
+        post([this] { setStatusText(platform::langString(kReadFailed)); });
     // A failure keeps the dialog open with its text; a cancel ends it.
     return rc > 0 ? 1 : 0;
 }
 
-// On the worker: the read stores nothing, its answer waits for the GUI thread.
-std::optional<int> CTaskDlg::readScreen(int index)
+// On the worker: the read stores nothing, its answer waits for the GUI
+// thread. The screen was checked there; the worker has only its link.
+std::optional<int> CTaskDlg::readScreen(spine::ControllerLink& link, int index)
 {
     if (index < 0 || std::size_t(index) >= m_reads.size())
         return std::nullopt;
-    const auto& [screen, link] = m_reads[std::size_t(index)];
-    if (CCore::IsRoot(screen) != 1)
+    const std::optional<LinkSettings>& own = m_reads[std::size_t(index)].second;
+    if (!own)
         return 0;
-    ControllerAnswer answer = m_core.RetrieveHardwareInfo(link);
+    ControllerAnswer answer = link.Read(&CCore::RetrieveHardwareInfo, *own);
     const int rc = answer.result();
-    m_answers.emplace_back(screen, std::move(answer));
+    const std::lock_guard lock(m_resultsLock);
+    m_answers.emplace_back(std::size_t(index), std::move(answer));
     return rc;
 }
 
 // A cancelled read stores nothing, so no screen is left half read.
 void CTaskDlg::storeAnswers()
 {
-    std::vector<std::pair<tagItemData*, ControllerAnswer>> answers;
-    answers.swap(m_answers);
+    std::vector<std::pair<std::size_t, ControllerAnswer>> answers;
+    {
+        const std::lock_guard lock(m_resultsLock);
+        answers.swap(m_answers);
+    }
     if (IsCancelled())
         return;
-    for (const auto& [screen, answer] : answers)
+    for (const auto& [index, answer] : answers) {
+        tagItemData* screen = m_reads[index].first;
         if (answer.ok())
             spine::writeScreenBlock(m_core, screen, [&] { CCore::StoreAnswer(answer, screen->Global); });
+    }
 }
 
 // On the worker: the search writes no screen; what it found waits for the GUI thread.
-std::optional<int> CTaskDlg::search()
+std::optional<int> CTaskDlg::search(spine::ControllerLink& link)
 {
-    FoundControllers found = m_core.SearchConnections(0);
+    FoundControllers found = link.SearchConnections(0);
     const int rc = static_cast<int>(found.count);
+    const std::lock_guard lock(m_resultsLock);
     m_found = std::move(found);
     return rc;
 }
 
-std::optional<int> CTaskDlg::findAgain()
+std::optional<int> CTaskDlg::findAgain(spine::ControllerLink& link)
 {
     if (!m_request.screen)
         return std::nullopt;
-    if (!m_findScreen)
+    if (!m_findOwn)
         return 0;
-    FoundConnection found = m_core.SearchConnection(m_findOwn);
+    FoundConnection found = link.SearchConnection(*m_findOwn);
     const int rc = found.result;
-    m_foundAgain = std::move(found);
+    const std::lock_guard lock(m_resultsLock);
+    m_foundByWorker = std::move(found);
     return rc;
 }
 
 // Screens for what a search found, also when it was cancelled: what was
 // found before the cancel is kept. The command that started the search
-// names them and puts them in the tree; one found again is announced by its
-// command too (the wizard's screen is no screen of the tree yet).
+// names them and puts them in the tree. A connection found again is handed
+// back (FoundAgain): its command writes it through the write road.
 void CTaskDlg::storeFound()
 {
-    if (m_found) {
-        m_core.StoreConnections(*m_found, m_foundInto.replace, m_foundInto.start);
-        m_found.reset();
+    std::optional<FoundControllers> found;
+    {
+        const std::lock_guard lock(m_resultsLock);
+        found.swap(m_found);
+        m_foundAgain = std::move(m_foundByWorker);
+        m_foundByWorker.reset();
     }
-    if (m_foundAgain && m_findScreen)
-        CCore::StoreConnection(*m_foundAgain, m_findScreen->Global);
-    m_foundAgain.reset();
+    if (found)
+        m_core.StoreConnections(*found, m_foundInto.replace, m_foundInto.start);
 }
 
 void CTaskDlg::OnReadStep(int index, int total)
@@ -422,8 +451,8 @@ void CTaskDlg::JobEnded(int done)
         endReports();
         return;
     }
-    if (!done && m_closePending.exchange(false))
-        QDialog::done(2);
+    if (done == spine::TASK_END_OPEN && m_closePending.exchange(false))
+        QDialog::done(spine::TASK_END_NOT_DONE);
 }
 
 void CTaskDlg::OnCommProgress(const CommReport& report)
@@ -506,7 +535,7 @@ void CTaskDlg::reject()
 {
     if (IsBusy())
         return;
-    QDialog::done(2);
+    QDialog::done(spine::TASK_END_NOT_DONE);
 }
 
 void CTaskDlg::keyPressEvent(QKeyEvent* e)

@@ -2,7 +2,8 @@
 // CTaskDlg: the modal dialog that runs one long controller job (sending
 // programs, a firmware upgrade, a search) on a worker thread, with a status
 // text, a progress bar and a cancel link fed by the core's communication
-// callback. Its modal run returns 1 on success and 2 otherwise.
+// callback. Its modal run returns its end: TASK_END_DONE (1) on success,
+// TASK_END_NOT_DONE (2) otherwise.
 //
 // Set the task between construction and the run (SetTask). While the job
 // runs the dialog cannot be closed by the user: Enter never ends it, Escape
@@ -11,7 +12,10 @@
 // Success and a cancel end the run by themselves; any other failure leaves
 // the dialog open with its last text and the Close button.
 #include "app/dialogs/task/TaskProgress.h"
+#include "app/spine/CallQueue.h"
+#include "app/spine/ControllerLink.h"
 #include "app/spine/CoreRelay.h"
+#include "app/spine/JobOutcome.h"
 #include "core/api/Core.h"
 #include "core/api/ScreenCopy.h"
 
@@ -46,9 +50,9 @@ public:
         IDC_CANCEL_TASK = 6163,
         IDC_CLOSE = 2,
     };
-    // The call the worker makes for a request; none when it makes none.
-    // Tests give their own; the default is the core's (RunTaskCall).
-    using CoreCall = std::function<std::optional<int>(CCore&, const TaskRequest& request)>;
+    // The call the worker makes for a request, on the link handle; none when
+    // it makes none. Tests give their own; the default is RunTaskCall.
+    using CoreCall = std::function<std::optional<int>(spine::ControllerLink&, const TaskRequest& request)>;
 
     explicit CTaskDlg(CCore& core, QWidget* parent = nullptr);
     // Waits for a worker that still runs.
@@ -65,11 +69,12 @@ public:
         m_call = std::move(call);
         m_ownReads = false;
     }
-    // A job of the caller's (TASK_CALL): `call` runs on the worker and must
-    // touch no widget; the run starts with the text `startText` (a string id,
-    // 0 keeps the dialog's). With `endAlways` the run ends by itself on any
-    // outcome and the caller shows it; otherwise a failure stays open.
-    using Job = std::function<int(CCore&)>;
+    // A job of the caller's (TASK_CALL): `call` runs on the worker, given the
+    // link handle or the file port, and must touch no widget; the run starts
+    // with the text `startText` (a string id, 0 keeps the dialog's). With
+    // `endAlways` the run ends by itself on any outcome and the caller shows
+    // it; otherwise a failure stays open.
+    using Job = spine::JobCall;
     int SetJob(Job call, unsigned startText, bool endAlways);
     // How long a firmware-image upgrade keeps the dialog open after the transfer.
     void SetUpgradeSettleMs(int ms) { m_settleMs = ms; }
@@ -83,6 +88,10 @@ public:
     int Kind() const { return m_kind.load(); }
     // The upgrade found no firmware image to send (GUI thread).
     bool MissedFirmwareImage() const { return m_missedImage; }
+    // What a find-again (TASK_FIND_SCREEN, TASK_WIZARD_FIND) found, once its
+    // job has ended, also after a cancel; none when it searched nothing. The
+    // dialog writes it nowhere: the command that asked stores it (GUI thread).
+    const std::optional<FoundConnection>& FoundAgain() const { return m_foundAgain; }
 
     void retranslate();
 
@@ -114,12 +123,14 @@ private:
     void OnDestroy();
     void RunTask();
     void JobEnded(int done);
-    int RunReadPass();
-    std::optional<int> readScreen(int index);
+    int RunReadPass(spine::ControllerLink& link);
+    std::optional<int> readScreen(spine::ControllerLink& link, int index);
     void storeAnswers();
-    std::optional<int> search();
-    std::optional<int> findAgain();
+    std::optional<int> search(spine::ControllerLink& link);
+    std::optional<int> findAgain(spine::ControllerLink& link);
     void storeFound();
+    // Worker: runs `call` on the interface thread, queued.
+    void post(std::function<void()> call) { m_posts->post(std::move(call)); }
     void OnReadStep(int index, int total);
     void setStatusText(const QString& text);
     void setLinkShown(bool shown);
@@ -154,21 +165,27 @@ private:
     TaskRequest m_work;
     std::unique_ptr<CScreenCopy> m_copy;
     bool m_nothingToSend = false;
+    bool m_noCopy = false;   // a send whose copy could not be made
+    // The worker's posts to this thread; each result crosses under the
+    // queue's lock or m_resultsLock, which the thread sanitizer follows.
+    spine::CallQueue* m_posts = nullptr;
+    std::mutex m_resultsLock;
     std::unique_ptr<QThread> m_thread;
     CoreCall m_call;
     bool m_ownReads = true;
     // The screens a read kind reads and their links, taken on the GUI thread
-    // before the worker starts; the answers the worker brought, stored into
-    // the screens on the GUI thread once it ended.
-    std::vector<std::pair<tagItemData*, LinkSettings>> m_reads;
-    std::vector<std::pair<tagItemData*, ControllerAnswer>> m_answers;
-    // The same for the searches: the screen found again and its own link,
-    // taken before the worker starts; what the worker found, stored into
-    // the tree on the GUI thread once it ended.
-    tagItemData* m_findScreen = nullptr;
-    LinkSettings m_findOwn;
-    std::optional<FoundConnection> m_foundAgain;
+    // before the worker starts (the worker sees only the links); the answers
+    // the worker brought, by index, under m_resultsLock, stored into the
+    // screens on the GUI thread once it ended.
+    std::vector<std::pair<tagItemData*, std::optional<LinkSettings>>> m_reads;
+    std::vector<std::pair<std::size_t, ControllerAnswer>> m_answers;
+    // The same for the searches: the own link of the screen found again,
+    // taken before the worker starts (none: it is no screen); what the
+    // worker found, under m_resultsLock until the job ended.
+    std::optional<LinkSettings> m_findOwn;
+    std::optional<FoundConnection> m_foundByWorker;
     std::optional<FoundControllers> m_found;
+    std::optional<FoundConnection> m_foundAgain;   // GUI thread, once the job ended
     spine::SearchRange m_foundInto;
     Job m_job;
     unsigned m_jobText = 0;

@@ -13,10 +13,7 @@ TaskJob WriteJob(LinkCall call)
 {
     TaskJob job;
     if (call)
-        job.call = [call = std::move(call)](CCore& core) {
-            ControllerLink link(core);
-            return call(link);
-        };
+        job.call = JobCall(std::move(call));
     job.startText = kSendingText;
     job.endAlways = true;
     return job;

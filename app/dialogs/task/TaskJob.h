@@ -15,15 +15,17 @@ namespace dialogs {
 
 using spine::ControllerLink;
 using spine::ControllerRead;
+using spine::FileCall;
+using spine::FilePort;
+using spine::JobCall;
 using spine::LinkCall;
 
 struct TaskJob {
     // Runs on the worker and touches no widget. It writes no node: what it
-    // brings back is stored by the caller on the interface thread. A
-    // controller request is made by WriteJob on the narrow handle, so it
-    // reads no live screen; only a job on a CScreenCopy of its own (a file
-    // written from a screen) is given the core.
-    std::function<int(CCore&)> call;
+    // brings back is stored by the caller on the interface thread. It is
+    // given the link handle or the file port with its screen copy, never
+    // the core, so it reads no live screen.
+    JobCall call;
     // String id of the text the dialog starts with; 0: "Please wait...".
     unsigned startText = 0;
     // Ends by itself on any outcome, for an owner that shows the answer in

@@ -136,28 +136,24 @@ int ReadHardwarePass(int total, int pauseMs, const ReadPassHooks& hooks)
     return failed ? 0 : 1;
 }
 
-std::optional<int> RunTaskCall(CCore& core, const TaskRequest& request)
+std::optional<int> RunTaskCall(spine::ControllerLink& handle, const TaskRequest& request)
 {
-    tagItemData* screen = request.screen;
-    if (!screen)
-        return std::nullopt;
     const LinkSettings* link = request.link();
     const ScreenValues* values = request.values();
     switch (request.kind) {
+    // A node that is not a screen has no values and sends nothing.
     case TASK_SEND_PROGRAMS:
-        return link ? core.SendPrograms(screen, *link) : core.SendPrograms(screen);
-    // The requests below go by the values the dialog took from a screen; a
-    // node that is not one has none and sends nothing.
+        return link ? handle.SendPrograms(*link) : 0;
     case TASK_UPGRADE:
-        return values ? core.SendUpgrade(values->block, values->link) : 0;
+        return values ? handle.SendUpgrade(values->block, values->link) : 0;
     case TASK_UPGRADE_IMAGE:
-        return values ? core.SendUpgrade2(values->block, values->link) : 0;
+        return values ? handle.SendUpgrade2(values->block, values->link) : 0;
     case TASK_ADJUST_TIME:
-        return link ? core.SendAdjustTime(*link) : 0;
+        return link ? handle.SendAdjustTime(*link) : 0;
     case TASK_DISPLAY_ON:
     case TASK_DISPLAY_OFF: {
         const unsigned on = request.kind == TASK_DISPLAY_ON ? 1 : 0;
-        return link ? core.SendSwitch(on, *link) : 0;
+        return link ? handle.SendSwitch(on, *link) : 0;
     }
     default:
         return std::nullopt;

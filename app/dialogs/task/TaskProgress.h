@@ -4,6 +4,7 @@
 // changes the status text, the bar and the cancel link. The relay copies the
 // reports on the thread that made the core call; they become changes on the
 // GUI thread.
+#include "app/spine/ControllerLink.h"
 #include "app/spine/CoreRelay.h"
 #include "app/spine/TaskRequest.h"
 
@@ -24,12 +25,13 @@ using enum spine::TaskKind;
 // String id of the status text a kind starts with; 0 keeps the text there is.
 unsigned StartTextId(int kind);
 
-// The core call of a request, on the calling thread. None when it makes no
-// call (unknown kind, or a null screen for the kinds that take one). A send
-// or a one-screen request goes over the request's link, or over the
-// screen's send link when it has none. The reads and the searches are the
-// dialog's own, which keeps what they return.
-std::optional<int> RunTaskCall(CCore& core, const TaskRequest& request);
+// The call of a request on the link handle, on the calling thread. None
+// for a kind it makes no call for (the reads and the searches are the
+// dialog's own, which keeps what they return). A send sends the copy the
+// handle carries over the request's link; it and the one-screen requests go
+// by the values the dialog took from the screen, and send nothing (0)
+// without them.
+std::optional<int> RunTaskCall(spine::ControllerLink& link, const TaskRequest& request);
 
 // The pause after each screen's read, for the controller to settle.
 inline constexpr int kReadHardwarePauseMs = 350;

@@ -11,6 +11,7 @@
 #include "app/dialogs/wizard/ModelCatalogue.h"
 #include "app/dialogs/wizard/WorkModeClass.h"
 #include "app/spine/HostAddress.h"
+#include "app/spine/NodeNotice.h"
 #include "app/spine/Seams.h"
 #include "app/controls/MessageBox.h"
 #include "core/api/Records.h"
@@ -594,7 +595,14 @@ int CWizardRetrieve::ShowPage()
         QPointer<CTaskDlg> task = new CTaskDlg(core(), wizard());
         task->SetTask(TASK_WIZARD_FIND, screen());
         r = task->exec();
-        delete task.data();
+        std::optional<FoundConnection> found;
+        if (task) {
+            found = task->FoundAgain();
+            delete task.data();
+        }
+        // The connection found is the page's to store, once, on this thread.
+        if (self && found)
+            spine::writeScreenBlock(core(), screen(), [&] { CCore::StoreConnection(*found, screen()->Global); });
     }
     if (!self)
         return 0;

@@ -1,6 +1,8 @@
-// A send, a bulk send, a USB-stick file and a preview played for 3 s
+// A send, a bulk send of two screens with its compile made ahead, a find of
+// a screen's controller, a USB-stick file, a preview played for 3 s and a
+// read of the controller's settings
 // through the real main window, while the window's thread reads every field
-// its canvases, panels and tree read and a timer writes an item of the same
+// its canvases, panels and tree read and a timer writes an item of each
 // screen, as a text panel's delayed store does. The event loop runs
 // inside every modal job, so both timers run while the jobs do. Built for
 // the thread sanitizer (make tsan): a job or a player that reached the live
@@ -148,6 +150,18 @@ private:
     QTimer m_write;
 };
 
+// What a send of the screen may carry: the screen as it stands with either text.
+std::set<Bytes> expectedOf(CCore& core, tagItemData* screen)
+{
+    std::set<Bytes> expected;
+    for (const QString& text : kTexts) {
+        records::SetItemText(writtenOf(screen), text);
+        core.Paint(writtenOf(screen));
+        expected.insert(programDataOf(screen));
+    }
+    return expected;
+}
+
 void clickSendTool(FrameHarness& h)
 {
     QTest::mouseClick(support::findByControlId<QToolButton>(h.frame->MainToolBar(), shell::ID_SEND_PROGRAMS),
@@ -156,7 +170,7 @@ void clickSendTool(FrameHarness& h)
 
 } // namespace
 
-TEST(JobRaceRoad, SendBulkSendUsbFileAndPreviewNeverReachTheLiveTree)
+TEST(JobRaceRoad, SendBulkSendFindUsbFileAndPreviewNeverReachTheLiveTree)
 {
     platform::ScopedClockScale faster(5);
     sim::SimController controller;
@@ -184,23 +198,29 @@ TEST(JobRaceRoad, SendBulkSendUsbFileAndPreviewNeverReachTheLiveTree)
     buildScreen(h.core, screen, picture);
     frametest::bindTcp(screen, peer.port());
     h.frame->Panel()->InsertItemTree(screen);
+    // A second screen for the bulk send, whose compile is made ahead while
+    // the first is sent.
+    tagItemData* second = h.core.AddItem(IT_SCREEN, u"second", nullptr, screen);
+    ASSERT_NE(second, nullptr);
+    buildScreen(h.core, second, picture);
+    records::SetItemText(second->FirstChild->NextSibling->FirstChild->FirstChild, QStringLiteral("Second"));
+    frametest::bindTcp(second, peer.port());
+    h.frame->Panel()->InsertItemTree(second);
     ASSERT_TRUE(operatorroad::showFrame(*h.frame));
     h.list()->SelectNode(screen);
 
-    // What a send may carry: the screen as it stands with either text.
-    std::set<Bytes> expected;
-    for (const QString& text : kTexts) {
-        records::SetItemText(writtenOf(screen), text);
-        h.core.Paint(writtenOf(screen));
-        expected.insert(programDataOf(screen));
-    }
+    const std::set<Bytes> expected = expectedOf(h.core, screen);
+    const std::set<Bytes> expectedSecond = expectedOf(h.core, second);
     ASSERT_EQ(expected.size(), 2u);
+    ASSERT_EQ(expectedSecond.size(), 2u);
     ASSERT_FALSE(expected.begin()->empty());
 
     support::ModalScript script(60000);
     script.allow(QStringLiteral("dialogs::CTaskDlg"));
     LiveUse use(h.core, screen);
-    QTest::qWait(20);
+    LiveUse useSecond(h.core, second);
+    // Both timers have run before the first job starts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return use.writes > 0 && useSecond.reads > 0; }, 5000));
 
     // A send through the task dialog.
     long readsBefore = use.reads, writesBefore = use.writes;
@@ -217,8 +237,15 @@ TEST(JobRaceRoad, SendBulkSendUsbFileAndPreviewNeverReachTheLiveTree)
             QTest::mouseClick(support::findByControlId<QPushButton>(bulk, Bulk::IDC_CLOSE), Qt::LeftButton);
         });
     });
+    writesBefore = useSecond.writes;
     h.frame->OnCommand(shell::ID_BULK_SEND);
-    ASSERT_TRUE(controller.waitForBlocks(2 * std::size(sorvane::render::program::BlockOrder)));
+    ASSERT_TRUE(controller.waitForBlocks(3 * std::size(sorvane::render::program::BlockOrder)));
+    EXPECT_GT(useSecond.writes, writesBefore) << "the timer wrote the second screen while the bulk send ran";
+
+    // A find of the screen's controller again, its connection stored here.
+    h.list()->SelectNode(screen);
+    h.frame->OnCommand(shell::ID_FIND_SCREEN);
+    EXPECT_EQ(h.frame->Status().Text(1), frametest::S(44015).arg(screen->Global.ID));
 
     // The USB-stick file.
     h.list()->SelectNode(screen);
@@ -247,14 +274,25 @@ TEST(JobRaceRoad, SendBulkSendUsbFileAndPreviewNeverReachTheLiveTree)
     h.frame->CommandAction(shell::ID_PREVIEW)->trigger();
     EXPECT_TRUE(lit);
     EXPECT_GT(use.writes, writesBefore) << "the timer wrote the item while the preview played";
+
+    // A read of the screen's hardware settings, stored here once it came
+    // (last: what it stores may resize the screen).
+    h.list()->SelectNode(screen);
+    readsBefore = use.reads;
+    h.frame->OnCommand(shell::ID_READ_HARDWARE);
+    EXPECT_GT(use.reads, readsBefore) << "the window read the screen while the read ran";
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(script.failures().size(), 0);
 
-    // Each send carried the screen as it was when its job began.
+    // Each send carried its screen as it was when its job began: the send,
+    // then the bulk send's two screens in list order (the find's probe after them).
     const std::vector<sim::Block> sent = controller.blocks();
-    ASSERT_EQ(sent.size(), 2 * std::size(sorvane::render::program::BlockOrder));
-    for (std::size_t at = std::size(sorvane::render::program::BlockOrder) - 1; at < sent.size();
-         at += std::size(sorvane::render::program::BlockOrder))
-        EXPECT_EQ(expected.count(Bytes(sent[at].data.begin(), sent[at].data.end())), 1u) << "send ending at " << at;
+    constexpr std::size_t kBlocks = std::size(sorvane::render::program::BlockOrder);
+    ASSERT_GT(sent.size(), 3 * kBlocks);
+    for (std::size_t at = kBlocks - 1; at < 3 * kBlocks; at += kBlocks) {
+        const std::set<Bytes>& of = at < 2 * kBlocks ? expected : expectedSecond;
+        EXPECT_EQ(of.count(Bytes(sent[at].data.begin(), sent[at].data.end())), 1u) << "send ending at " << at;
+    }
     EXPECT_GT(use.seen, 0u);
+    EXPECT_GT(useSecond.seen, 0u);
 }

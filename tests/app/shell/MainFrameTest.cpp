@@ -83,7 +83,9 @@ TEST(MainFrame, StartsAt876By618WithFixedPanesToolbarsAndLanguageEntries)
     ASSERT_NE(scroller, nullptr);
     EXPECT_EQ(scroller->size(), panels::kPaneDefaultSize);
     f.resize(1000, 700);
-    QTest::qWait(20);
+    // The frame at its new size, its layout redone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.size() == QSize(1000, 700); }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_EQ(f.InnerSplitter()->paneRect(0).width(), CMainFrame::kPanelWidth);
     EXPECT_EQ(f.OuterSplitter()->paneRect(1).height(), CMainFrame::kPropertyHeight);
 
@@ -209,8 +211,7 @@ TEST(MainFrame, AScreensWindowComesWithItsFirstShowingAndGoesWithTheProcess)
     editor::CEditor* tree = h.tree();
     tagItemData* section = a->FirstChild->FirstChild;
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->itemOf(section)).center());
-    QTest::qWait(30);
-    ASSERT_EQ(area->subWindowList().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return area->subWindowList().size() == 2; }, 5000));
     editor::CScreenLed* canvas = h.frame->FindItemWindow(section);
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(area->activeSubWindow(), editor::CChildFrame::ofCanvas(canvas));
@@ -449,8 +450,10 @@ TEST(MainFrame, ScreenshotsWithTwoScreensOpenInEachLanguage)
         // At start the tree's pane shows its rows whole.
         EXPECT_GE(tree->viewport()->width(), tree->columnWidth(0)) << names[i];
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+        // The other screen's window comes with its first showing.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return h.frame->MdiArea()->subWindowList().size() == 2; }, 5000));
         h.frame->MdiArea()->tileSubWindows();
-        QTest::qWait(30);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // Labelled in the pack's language.
         auto* send = support::findByControlId<QToolButton>(h.frame->MainToolBar(), ID_SEND_PROGRAMS);
         ASSERT_NE(send, nullptr);
@@ -474,9 +477,9 @@ TEST(MainFrame, TheThumbnailKeepsToTheBottomRightCorner)
     h.frame->SetThumbnail(thumb);
     for (QSize size : {QSize(900, 650), QSize(1100, 760)}) {
         h.frame->resize(size);
-        QTest::qWait(20);
-        const QRect area = h.frame->MdiArea()->viewport()->rect();
-        EXPECT_EQ(thumb->geometry().bottomRight(), area.bottomRight());
+        const auto viewport = [&] { return h.frame->MdiArea()->viewport()->rect(); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return thumb->geometry().bottomRight() == viewport().bottomRight(); }, 5000))
+            << size.width();
         EXPECT_EQ(thumb->size(), QSize(100, 80));
     }
 }
@@ -490,8 +493,8 @@ TEST(MainFrame, TheThumbnailSitsHiddenInTheScreenAreaAndIsTheCanvasesThumbnail)
     EXPECT_EQ(h.frame->Port().thumbnailReceiver(), thumb);
     EXPECT_FALSE(thumb->isVisible());
     h.frame->resize(1000, 700);
-    QTest::qWait(20);
-    EXPECT_EQ(thumb->geometry().bottomRight(), h.frame->MdiArea()->viewport()->rect().bottomRight());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return thumb->geometry().bottomRight() == h.frame->MdiArea()->viewport()->rect().bottomRight(); }, 5000));
     thumb->showThumbnail(64, 32, nullptr);
     EXPECT_TRUE(thumb->isVisible());
 }
@@ -606,7 +609,7 @@ TEST(MainFrame, ScreenshotsOfTheToolbarTipsAndTheFindDropDown)
         auto* find = support::findByControlId<QToolButton>(bar, ID_FIND_SCREEN);
         ASSERT_TRUE(find && find->menu());
         find->menu()->popup(find->mapToGlobal(QPoint(0, find->height())));
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(find->menu()));
         EXPECT_EQ(find->menu()->actions().value(0)->text(), S(57348));
         QImage drop(bar->width(), bar->height() + find->menu()->height() + 8, QImage::Format_RGB32);
         drop.fill(Qt::white);

@@ -6,16 +6,12 @@
 // the level before the send, and what is still held after it, in MB: each
 // screen's compile goes with its send, so nothing may stay.
 //
-// The same send's wall time against the bound the link sets, measured in
-// the same run against the same controller: for each screen the
-// controller's three 200 ms pauses between blocks, and for each of its four
-// blocks one request of one frame (connect, frame, acknowledgement, close)
-// plus one round trip per further frame; the screen's compile beside it.
-// The send is timed from the click to the window at rest. Counters: the
-// ratio, and where the rest went: between one screen's task
-// dialog and the next, and inside each dialog beyond the wire (a screen's
-// compile, made ahead while the link waits on the controller for the one
-// before it, shows here only where it is not hidden).
+// The same send's wall time, from the click to the window at rest, against
+// its floor: a minimal client sending the same blocks to the same
+// controller (a connection a block, one frame and its acknowledgement at a
+// time, the controller's 200 ms between a screen's blocks), alternated with
+// the program round by round. Counters: the median ratio and its spread,
+// and the time between one screen's task dialog and the next.
 #include "app/dialogs/groups/SettingBulkProgram.h"
 #include "app/dialogs/task/TaskDlg.h"
 #include "core/api/Core.h"
@@ -29,6 +25,7 @@
 #include "core/render/ProgramSchema.h"
 #include "Screens.h"
 #include "bench/AtRest.h"
+#include "support/TaskRunners.h"
 #include "support/Widgets.h"
 
 #include <QDir>
@@ -40,8 +37,17 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -92,13 +98,7 @@ std::vector<tagItemData*> openMidScreens(benchmark::State& state, CCore& core, c
             state.SkipWithError("a screen did not load");
             return {};
         }
-        tagGlobalInfo& g = screen->Global;
-        g.CommType = COMM_NETWORK;
-        std::memset(g.Host, 0, sizeof g.Host);
-        std::memcpy(g.Host, "127.0.0.1", 9);
-        g.HostKind = 0;
-        g.HostPort = port;
-        g.ID = 1;
+        windowbench::linkToSimController(screen, port);
         last = screen;
         out.push_back(screen);
     }
@@ -125,7 +125,7 @@ void BM_BulkSendOfTwentyMidScreensGivesItsMemoryBack(benchmark::State& state)
     double before = 0, peak = 0, after = 0;
     bool peakKnown = false;   // the kernel started the peak again
     for (auto _ : state) {
-        dialogs::CSettingBulkProgram dlg(core, nullptr, folder + QStringLiteral("/groupinfo.ini"));
+        dialogs::CSettingBulkProgram dlg(core, nullptr, folder + QStringLiteral("/groupinfo.ini"), support::taskDialogRunner(core));
         dlg.show();
         settle();
         before = statusMb("VmRSS:");
@@ -164,26 +164,99 @@ using namespace sorvane::link;
 
 double secondsOf(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 
-// One program request of `n` bytes to the controller, as a send's block goes.
-double requestSeconds(quint16 port, std::uint32_t n)
+// One block of a screen's send as the link puts it on the wire: its frames
+// and where each ends.
+struct WireBlock {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> ends;
+};
+using ScreenWire = std::array<WireBlock, std::size(sorvane::render::program::BlockOrder)>;
+
+std::uint8_t commandOf(sorvane::render::program::Block block)
 {
-    CommSession s;
-    CreateCommSession(s, 1, kRequestTimeout, nullptr);
-    SetCommSessionNetwork(s, "127.0.0.1", port, 0);
-    s.request.assign(n, 0xA5);
-    QElapsedTimer t;
-    t.start();
-    const int rc = s.sendRequest(TOS_PROGDATA, REPLY_ACK_LAST);
-    return rc == int(n) ? secondsOf(t) : -1;
+    using sorvane::render::program::Block;
+    switch (block) {
+    case Block::PageMap: return TOS_PAGEMAP;
+    case Block::ProgramMap: return TOS_PROGMAP;
+    case Block::ProgramMask: return TOS_PROGMASK;
+    case Block::ProgramData: break;
+    }
+    return TOS_PROGDATA;
 }
 
-double fastestRequest(quint16 port, std::uint32_t n)
+// The blocks a screen's send carries, compiled from a copy as the send
+// compiles them, framed for the controller at `address`.
+bool wireOf(tagItemData* screen, std::uint8_t address, ScreenWire& out)
 {
-    double best = 1e9;
-    for (int i = 0; i < 20; ++i)
-        if (const double t = requestSeconds(port, n); t >= 0)
-            best = std::min(best, t);
-    return best;
+    using namespace sorvane::render;
+    CScreenCopy copy(screen);
+    if (!copy.ok() || !CContentCompiler::Compile(copy.screen()))
+        return false;
+    for (std::size_t b = 0; b < out.size(); ++b) {
+        const auto block = program::BlockOrder[b];
+        std::vector<std::uint8_t> data(CContentCompiler::GetBlockSize(copy.screen(), block));
+        CContentCompiler::CopyBlock(copy.screen(), block, data.data(), data.size());
+        WireBlock& w = out[b];
+        const auto n = std::uint32_t(data.size());
+        for (const Chunk& c : PlanChunks(LinkKind::Tcp, n)) {
+            std::uint8_t header[kFrameHeaderSize];
+            WriteFrameHeader(ChunkHeader(LinkKind::Tcp, address, 1, commandOf(block), n, c), header);
+            w.bytes.insert(w.bytes.end(), header, header + kFrameHeaderSize);
+            w.bytes.insert(w.bytes.end(), data.begin() + c.offset, data.begin() + c.offset + c.size);
+            w.ends.push_back(w.bytes.size());
+        }
+    }
+    CContentCompiler::FreeBuffers(copy.screen());
+    return true;
+}
+
+// One block sent by the least a client can do: a connection of its own, one
+// blocking send and one blocking receive of the 'A' per frame; the last
+// frame is acknowledged only for the last block, as the link asks.
+bool sendBlock(quint16 port, const WireBlock& w, bool ackLast)
+{
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::size_t at = 0;
+    bool ok = true;
+    for (std::size_t end : w.ends) {
+        ok = ::send(fd, w.bytes.data() + at, end - at, MSG_NOSIGNAL) == ssize_t(end - at);
+        char a = end == w.ends.back() && !ackLast ? 'A' : 0;
+        while (ok && a != 'A')
+            ok = ::recv(fd, &a, 1, 0) == 1;
+        if (!ok)
+            break;
+        at = end;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The bound: a minimal client sending the same blocks to the same
+// controller, with the controller's 200 ms between a screen's blocks and
+// nothing between screens. Its seconds, or -1 when a block failed.
+double minimalClient(quint16 port, const std::vector<ScreenWire>& screens)
+{
+    QElapsedTimer t;
+    t.start();
+    for (const ScreenWire& screen : screens)
+        for (std::size_t b = 0; b < screen.size(); ++b) {
+            if (b > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (!sendBlock(port, screen[b], b + 1 == screen.size()))
+                return -1;
+        }
+    return secondsOf(t);
 }
 
 // Shows and hides of the task dialogs, in order.
@@ -207,7 +280,17 @@ protected:
     }
 };
 
-void BM_BulkSendOfTwentyMidScreensAgainstTheLinkBound(benchmark::State& state)
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The bulk send from the click to the window at rest, against the minimal
+// client, alternated round by round as the link benches do, so both meet
+// the same load. range(0): the rounds. Counters: the median ratio and its
+// spread, and where a screen's time beyond the client's went.
+void BM_BulkSendOfTwentyMidScreensAgainstAMinimalClient(benchmark::State& state)
 {
     QTemporaryDir dir;
     QProcess sim;
@@ -220,72 +303,101 @@ void BM_BulkSendOfTwentyMidScreensAgainstTheLinkBound(benchmark::State& state)
     const std::vector<tagItemData*> screens = openMidScreens(state, core, dir.path(), port);
     if (screens.empty())
         return;
-    // The link's own times, to the same controller in the same run.
-    const double one = fastestRequest(port, kChunkSize);
-    const double roundTrip = std::max(0.0, (fastestRequest(port, 128 * kChunkSize) - one) / 127);
-    // Each screen's blocks and compile, from a copy as the send makes it.
-    double wire = 0, compile = 0;
-    for (tagItemData* screen : screens) {
-        // As the send finds it: each screen's kept compile goes with its send.
-        sorvane::render::CContentCompiler::ForgetCompiled(nullptr);
-        CScreenCopy copy(screen);
-        QElapsedTimer t;
-        t.start();
-        if (!copy.ok() || !sorvane::render::CContentCompiler::Compile(copy.screen())) {
+    std::vector<ScreenWire> wires(screens.size());
+    for (std::size_t i = 0; i < screens.size(); ++i)
+        if (!wireOf(screens[i], std::uint8_t(screens[i]->Global.ID), wires[i])) {
             state.SkipWithError("a screen did not compile");
             return;
         }
-        compile += secondsOf(t);
-        wire += 3 * 0.2;   // the controller's pauses between blocks
-        for (const auto block : sorvane::render::program::BlockOrder) {
-            const auto n = std::uint32_t(sorvane::render::CContentCompiler::GetBlockSize(copy.screen(), block));
-            wire += one + double(PlanChunks(LinkKind::Tcp, n).size() - 1) * roundTrip;
-        }
-        sorvane::render::CContentCompiler::FreeBuffers(copy.screen());
-    }
-    sorvane::render::CContentCompiler::ForgetCompiled(nullptr);
-    double took = 0, between = 0, inDialogs = 0;
+    // CI's brief run asks for fewer rounds (TAVRELO_BENCH_ROUNDS).
+    const int asked = qEnvironmentVariableIntValue("TAVRELO_BENCH_ROUNDS");
+    const int rounds = asked > 0 ? asked : int(state.range(0));
+    std::vector<double> ratios, coreRatios;
+    double between = 0, took = 0, bound = 0, checks = 0, taken = 0;
     for (auto _ : state) {
-        dialogs::CSettingBulkProgram dlg(core, nullptr, dir.filePath(QStringLiteral("groupinfo.ini")));
-        dlg.show();
-        settle();
-        DialogTimes times;
-        bench::RestWatch rest;
-        times.clock.start();
-        rest.start();
-        QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, dialogs::CSettingBulkProgram::IDC_SEND),
-                          Qt::LeftButton);
-        // What the operator waits for: the click to the bulk window at rest.
-        took = rest.untilRest() / 1e3;
-        if (times.shown.size() != screens.size() || times.hidden.size() != screens.size()) {
-            state.SkipWithError("not one task dialog a screen");
-            return;
-        }
-        between = times.shown.front() + (took - times.hidden.back());
-        for (std::size_t i = 0; i < screens.size(); ++i) {
-            inDialogs += times.hidden[i] - times.shown[i];
-            if (i > 0)
+        for (int r = 0; r < rounds; ++r) {
+            bound = minimalClient(port, wires);
+            // The core alone, each screen's compile made beforehand as the
+            // bulk send makes it ahead: what the link adds to the client.
+            {
+                std::vector<std::unique_ptr<CScreenCopy>> copies;
+                for (tagItemData* s : screens) {
+                    copies.push_back(std::make_unique<CScreenCopy>(s));
+                    CCore::CompileAhead(copies.back()->screen(), false);
+                }
+                // What a send does before its first block, the compile made ahead.
+                QElapsedTimer step;
+                for (const auto& c : copies) {
+                    using sorvane::render::CContentCompiler;
+                    step.start();
+                    CContentCompiler::UndrawableItem(c->screen());
+                    checks += secondsOf(step);
+                    step.start();
+                    CContentCompiler::Compile(c->screen());
+                    CContentCompiler::FreeBuffers(c->screen());
+                    taken += secondsOf(step);
+                }
+                QElapsedTimer t;
+                t.start();
+                for (std::size_t i = 0; i < screens.size(); ++i)
+                    if (core.SendPrograms(copies[i]->screen(), core.GetSendLink(screens[i])) <= 0)
+                        state.SkipWithError("a send failed");
+                coreRatios.push_back(secondsOf(t) / bound);
+            }
+            // As the program finds it: nothing kept of an earlier send.
+            sorvane::render::CContentCompiler::ForgetCompiled(nullptr);
+            dialogs::CSettingBulkProgram dlg(core, nullptr, dir.filePath(QStringLiteral("groupinfo.ini")),
+                                             support::taskDialogRunner(core));
+            dlg.show();
+            settle();
+            DialogTimes times;
+            bench::RestWatch rest;
+            times.clock.start();
+            rest.start();
+            QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, dialogs::CSettingBulkProgram::IDC_SEND),
+                              Qt::LeftButton);
+            took = rest.untilRest() / 1e3;
+            if (bound <= 0 || times.shown.size() != screens.size() || times.hidden.size() != screens.size()) {
+                state.SkipWithError("a send failed");
+                return;
+            }
+            between = times.shown.front();
+            for (std::size_t i = 1; i < screens.size(); ++i)
                 between += times.shown[i] - times.hidden[i - 1];
+            ratios.push_back(took / bound);
         }
         state.SetIterationTime(took);
     }
     sim.terminate();
     sim.waitForFinished(5000);
+    double load[3] = {};
+    getloadavg(load, 3);
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
     const double n = double(screens.size());
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["core_alone_ratio_median"] = median(coreRatios);
+    state.counters["ratio_min"] = *low;
+    state.counters["ratio_max"] = *high;
+    state.counters["client_s"] = bound;
     state.counters["took_s"] = took;
-    state.counters["bound_s"] = wire;
-    state.counters["ratio"] = wire > 0 ? took / wire : 0;
-    state.counters["compile_ms_each"] = compile / n * 1e3;
+    state.counters["beyond_client_ms_each"] = (took - bound) / n * 1e3;
     state.counters["between_dialogs_ms_each"] = between / n * 1e3;
-    state.counters["in_dialog_beyond_wire_ms_each"] = (inDialogs - wire) / n * 1e3;
+    state.counters["load_1min"] = load[0];
+    state.counters["picture_check_ms_each"] = checks / (n * rounds) * 1e3;
+    state.counters["compile_taken_ms_each"] = taken / (n * rounds) * 1e3;
+    QStringList each;
+    for (double r : ratios)
+        each.append(QString::number(r, 'f', 3));
     std::fprintf(stderr,
-                 "bulk send of 20 mid screens: %.2f s against a bound of %.2f s (ratio %.3f; one request %.2f ms,"
-                 " round trip %.3f ms); a screen: compile %.1f ms, between dialogs %.1f ms, in its dialog beyond"
-                 " the wire %.1f ms\n",
-                 took, wire, wire > 0 ? took / wire : 0, one * 1e3, roundTrip * 1e3, compile / n * 1e3,
-                 between / n * 1e3, (inDialogs - wire) / n * 1e3);
+                 "bulk send of 20 mid screens against a minimal client, %d rounds alternated (load %.1f):"
+                 " ratios %s; median %.3f, spread %.3f-%.3f; last round %.2f s against %.2f s,"
+                 " between dialogs %.1f ms a screen; the core alone %.3f (before the first block: pictures"
+                 " checked %.1f ms, the compile made ahead taken %.1f ms)\n",
+                 rounds, load[0], qPrintable(each.join(u' ')), median(ratios), *low, *high, took, bound,
+                 between / n * 1e3, median(coreRatios), checks / (n * rounds) * 1e3, taken / (n * rounds) * 1e3);
 }
-BENCHMARK(BM_BulkSendOfTwentyMidScreensAgainstTheLinkBound)
+BENCHMARK(BM_BulkSendOfTwentyMidScreensAgainstAMinimalClient)
+    ->Arg(5)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);

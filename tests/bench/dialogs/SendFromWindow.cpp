@@ -4,6 +4,10 @@
 // else, and from the send button of the main window with the screen open
 // in it, to the simulated controller run as a program of its own. Each is
 // compiled afresh. Counters: the wall time of each and the ratios.
+//
+// The same screen, unchanged, sent 20 times from the send button: resident
+// memory after each send must stay flat (what a send keeps for the next
+// one is replaced, not added to).
 #include "../../app/shell/FrameTestUtil.h"
 
 #include "app/dialogs/task/TaskDlg.h"
@@ -19,12 +23,28 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
+
+// The screen of `path` opened in the shown main window and selected; null
+// when it did not open.
+tagItemData* openInFrame(frametest::FrameHarness& h, const QString& path)
+{
+    h.frame->resize(1600, 1000);
+    h.frame->show();
+    tagItemData* screen = h.core.AddItem(IT_SCREEN, u"screen", nullptr, nullptr);
+    if (!QTest::qWaitForWindowExposed(h.frame.get()) || !screen || h.list()->LoadScreenFile(screen, path) != 0)
+        return nullptr;
+    h.list()->SelectNode(screen);
+    return screen;
+}
 
 void BM_LargestScreenSentFromTheWindowAgainstTheCore(benchmark::State& state)
 {
@@ -41,23 +61,14 @@ void BM_LargestScreenSentFromTheWindowAgainstTheCore(benchmark::State& state)
         return;
     }
     frametest::FrameHarness h;
-    h.frame->resize(1600, 1000);
-    h.frame->show();
     CCore& core = h.core;
-    tagItemData* screen = core.AddItem(IT_SCREEN, u"screen", nullptr, nullptr);
-    if (!QTest::qWaitForWindowExposed(h.frame.get()) || !screen || h.list()->LoadScreenFile(screen, path) != 0) {
+    tagItemData* screen = openInFrame(h, path);
+    if (!screen) {
         state.SkipWithError("the screen did not open");
         return;
     }
-    h.list()->SelectNode(screen);
     auto* send = support::findByControlId<QToolButton>(h.frame->MainToolBar(), int(spine::ID_SEND_PROGRAMS));
-    tagGlobalInfo& g = screen->Global;
-    g.CommType = COMM_NETWORK;
-    std::memset(g.Host, 0, sizeof g.Host);
-    std::memcpy(g.Host, "127.0.0.1", 9);
-    g.HostKind = 0;
-    g.HostPort = port;
-    g.ID = 1;
+    windowbench::linkToSimController(screen, port);
     const LinkSettings link = core.GetSendLink(screen);
     double fromCore = 0, fromDialog = 0, fromFrame = 0;
     for (auto _ : state) {
@@ -93,5 +104,71 @@ BENCHMARK(BM_LargestScreenSentFromTheWindowAgainstTheCore)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void BM_SameScreenSentTwentyTimesKeepsMemoryFlat(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Largest.pl"));
+    QProcess sim;
+    const quint16 port = windowbench::writeLargestScreen(path)
+                             ? windowbench::startSimController(sim, QStringLiteral(TAVRELO_SIM_CONTROLLER))
+                             : 0;
+    if (!port) {
+        state.SkipWithError("no screen or no simulated controller");
+        return;
+    }
+    frametest::FrameHarness h;
+    tagItemData* screen = openInFrame(h, path);
+    if (!screen) {
+        state.SkipWithError("the screen did not open");
+        return;
+    }
+    auto* send = support::findByControlId<QToolButton>(h.frame->MainToolBar(), int(spine::ID_SEND_PROGRAMS));
+    windowbench::linkToSimController(screen, port);
+    std::vector<double> after;
+    for (auto _ : state) {
+        after.clear();
+        for (int i = 0; i < 20 && send; ++i) {
+            QTest::mouseClick(send, Qt::LeftButton);   // returns once the dialog has closed itself
+            for (int k = 0; k < 3; ++k)
+                QCoreApplication::processEvents();
+            after.push_back(residentMb());
+        }
+    }
+    sim.terminate();
+    sim.waitForFinished(5000);
+    if (after.size() != 20) {
+        state.SkipWithError("the sends did not run");
+        return;
+    }
+    double step = 0;
+    QStringList line;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (i > 0)
+            step = std::max(step, after[i] - after[i - 1]);
+        line.append(QString::number(after[i], 'f', 1));
+    }
+    state.counters["first_MB"] = after.front();
+    state.counters["last_MB"] = after.back();
+    state.counters["growth_2_to_20_MB"] = after.back() - after[1];
+    state.counters["largest_step_MB"] = step;
+    std::fprintf(stderr, "resident after each of 20 sends of the largest screen (MB): %s\n",
+                 qPrintable(line.join(QStringLiteral(" "))));
+    // A send kept for the next replaces the last one's: nothing may pile up.
+    if (after.back() - after[1] > 8)
+        state.SkipWithError("memory grows with each send of the same screen");
+}
+BENCHMARK(BM_SameScreenSentTwentyTimesKeepsMemoryFlat)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

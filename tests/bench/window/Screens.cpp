@@ -12,7 +12,9 @@
 #include "support/TreeBuilder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <cstring>
 #include <vector>
 
 namespace windowbench {
@@ -73,6 +75,10 @@ tagItemData* buildMidScreen(CCore& core, int n, const QString& picture)
 
 bool writeLargestScreen(const QString& path)
 {
+    // The picture every scene shows, beside the screen's file.
+    const QString picture = QFileInfo(path).dir().filePath(QStringLiteral("largest_poster.png"));
+    if (!support::writeWallPicture(picture))
+        return false;
     CCore core;
     tagItemData* screen = core.AddItem(IT_SCREEN, u"Largest", nullptr, nullptr);
     if (!screen)
@@ -83,8 +89,20 @@ bool writeLargestScreen(const QString& path)
         scene = core.AddItem(IT_SCENE, u"scene", screen, scene);
         tagItemData* section = nullptr;
         for (int i = 0; i < 16; ++i) {
-            section = core.AddItem(IT_WND_TEXT, u"window", scene, section);
+            // The last two windows of every scene: a picture and a clock.
+            const int kind = i == 14 ? IT_WND_CONTENTLIST : i == 15 ? IT_WND_CLOCKDIGIT : IT_WND_TEXT;
+            section = core.AddItem(std::uint16_t(kind), u"window", scene, section);
             core.ChangeItemRect(section, (i % 4) * 1024, (i / 4) * 128, 1024, 128);
+            if (kind != IT_WND_TEXT) {
+                tagItemData* item = core.AddItem(kind == IT_WND_CLOCKDIGIT ? IT_CLOCKDIGIT : IT_IMAGE,
+                                                 kind == IT_WND_CLOCKDIGIT ? u"clock" : u"picture", section, nullptr);
+                if (!item)
+                    return false;
+                if (kind == IT_WND_CONTENTLIST)
+                    item->Item.TypeRecord->set(records::picture::Path, picture);
+                core.Paint(item);
+                continue;
+            }
             const bool single = i % 2 == 0;
             tagItemData* text = core.AddItem(single ? IT_SINGLELINE : IT_TEXT, u"text", section, nullptr);
             records::SetItemText(text, single ? QStringLiteral("Scene %1, window %2: platform 4 now boarding").arg(s).arg(i)
@@ -141,6 +159,17 @@ bool writeSmallScreens(const QString& runFolder, int count)
             return false;
     }
     return panel.CloseAllScreens() == 1 && shell::SaveConfigIni(core, settings, folder + QStringLiteral("config.ini"));
+}
+
+void linkToSimController(tagItemData* screen, quint16 port)
+{
+    tagGlobalInfo& g = screen->Global;
+    g.CommType = COMM_NETWORK;
+    std::memset(g.Host, 0, sizeof g.Host);
+    std::memcpy(g.Host, "127.0.0.1", 9);
+    g.HostKind = 0;
+    g.HostPort = port;
+    g.ID = 1;
 }
 
 quint16 startSimController(QProcess& sim, const QString& program)

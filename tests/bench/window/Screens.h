@@ -4,11 +4,13 @@
 #include <QString>
 
 class QProcess;
+struct tagItemData;
 
 namespace windowbench {
 
-// The largest screen a file may hold: 4096 x 512, 16 scenes of 16 text
-// sections (single lines and rich texts by turns). Written to `path`.
+// The largest screen a file may hold: 4096 x 512, 16 scenes of 16
+// sections: single lines and rich texts by turns, then a picture and a
+// digital clock in every scene. Written to `path`, its picture beside it.
 bool writeLargestScreen(const QString& path);
 
 // `count` mid screens (1024 x 256, 4 scenes of 8 sections, each section a
@@ -23,5 +25,9 @@ bool writeSmallScreens(const QString& runFolder, int count);
 // Starts the simulated controller `program` on a TCP port of its own: the
 // port it listens on, 0 when it did not start listening within 5 s.
 quint16 startSimController(QProcess& sim, const QString& program);
+
+// Links the screen to the simulated controller at `port` on this machine,
+// as controller 1 over TCP.
+void linkToSimController(tagItemData* screen, quint16 port);
 
 } // namespace windowbench

@@ -218,12 +218,15 @@ public:
                 fail("a scene did not show");
                 return;
             }
-            table.add(n == 0 ? "first showing of scene 1 (ms)" : "first showing of scenes 2-16 (ms)", *r->lastMs);
-            // A scene of more sections than the canvas has windows brings a
-            // notice that fades in by its own timer: the canvas apart from it.
-            if (const std::optional<double> canvas = r->lastOutside(noticeWindows()))
-                table.add(n == 0 ? "  scene 1, the notice's fade aside (ms)" : "  scenes 2-16, the notice's fade aside (ms)",
-                          *canvas);
+            // The scene is at rest at its own last change: a scene of more
+            // sections than the canvas has windows brings a notice that
+            // fades in by its own timer, which is not the scene's.
+            const std::optional<double> scene = r->lastOutside(noticeWindows());
+            table.add(n == 0 ? "first showing of scene 1 (ms)" : "first showing of scenes 2-16 (ms)",
+                      scene ? *scene : *r->lastMs);
+            if (scene && *scene != *r->lastMs)
+                table.add(n == 0 ? "  scene 1 with the notice's fade (ms)" : "  scenes 2-16 with the notice's fade (ms)",
+                          *r->lastMs);
             if (n + 1 < scenes)
                 untimedKey("Left");
         }

@@ -2,6 +2,7 @@
 // dropped least recently read first, made again the same, never beyond the
 // budget, safe when several threads ask for them at once.
 #include "core/api/Core.h"
+#include "core/api/ScreenCopy.h"
 #include "core/model/CoreAccess.h"
 #include "core/model/NodePictures.h"
 #include "core/model/ProgramList.h"
@@ -75,7 +76,7 @@ TEST(NodePictures, PicturesPastTheBudgetGoLeastRecentlyReadFirstAndComeBackTheSa
     {
         support::TreeBuilder tree;
         std::vector<tagItemData*> texts;
-        buildTexts(tree, 1, 6, texts);
+        tagItemData* screen = buildTexts(tree, 1, 6, texts);
         std::vector<QImage> shown;
         for (tagItemData* t : texts)
             shown.push_back(GetNodePicture(t).copy());
@@ -98,6 +99,22 @@ TEST(NodePictures, PicturesPastTheBudgetGoLeastRecentlyReadFirstAndComeBackTheSa
         EXPECT_EQ(g_paints[texts[0]], 1);
         EXPECT_EQ(g_paints.size(), 1u);
         EXPECT_EQ(NodePictures::stateOf(texts[3]), PictureState::Dropped);
+
+        // A copy painting all its nodes counts for nothing against the
+        // budget and drops none of the window's pictures; its go with it.
+        const std::int64_t held = NodePictures::bytesHeld();
+        {
+            CScreenCopy copy(screen);
+            ASSERT_TRUE(copy.ok());
+            for (tagItemData* n : itemsOf(copy.screen())) {
+                PaintNode(n);
+                EXPECT_FALSE(NodePictures::peek(n).isNull());
+            }
+            EXPECT_EQ(NodePictures::bytesHeld(), held);
+            for (int i : {0, 4, 5})
+                EXPECT_EQ(NodePictures::stateOf(texts[i]), PictureState::Current) << i;
+        }
+        EXPECT_EQ(NodePictures::bytesHeld(), held);
 
         // A picture given by the caller is never dropped, however small the budget.
         QImage pattern(64, 32, QImage::Format_RGB32);

@@ -231,6 +231,24 @@ TEST_F(CompileReuse, AThresholdChangedDuringACompileLeavesNoStalePart)
     }
 }
 
+// A compile made ahead on a copy is taken by the screen's next send; one
+// stopped by its own cancel keeps nothing.
+TEST_F(CompileReuse, ACompileMadeAheadIsTakenAndOneStoppedKeepsNothing)
+{
+    for (const bool stopped : {true, false}) {
+        CContentCompiler::ForgetCompiled(nullptr);
+        {
+            CScreenCopy copy(screen);
+            ASSERT_TRUE(copy.ok());
+            const std::atomic<bool> stop{stopped};
+            CCore::CompileAhead(copy.screen(), false, &stop);
+        }
+        const Parts count;
+        EXPECT_EQ(send(screen, false).compiled, 1);
+        EXPECT_EQ(count.since().drawn == 0, !stopped) << stopped;
+    }
+}
+
 // Clocks and counters draw the time of the compile: they are drawn on every
 // send, what else the screen holds is taken.
 TEST_F(CompileReuse, ClocksAreDrawnOnEverySendAndRefusedCompilesKeepNothing)

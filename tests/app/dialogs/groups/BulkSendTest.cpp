@@ -11,6 +11,7 @@
 #include "app/dialogs/groups/AddGroupDlg.h"
 #include "support/ModalRunner.h"
 #include "support/SeamScope.h"
+#include "support/TaskRunners.h"
 #include "support/SimController.h"
 
 #include <QCheckBox>
@@ -170,7 +171,7 @@ TEST(SettingBulkProgram, BothModesReachTwoSimulatedControllers)
     TwoControllers sim;
     const std::vector<std::uint8_t> beforeA = devicetest::image(sim.a->Global);
 
-    CSettingBulkProgram dlg(sim.core, nullptr, dir.filePath("groupinfo.ini"));
+    CSettingBulkProgram dlg(sim.core, nullptr, dir.filePath("groupinfo.ini"), support::taskDialogRunner(sim.core));
     dlg.show();
     ASSERT_EQ(TickedRows(dlg.targetList()), (QList<int>{0, 1}));
     QTest::mouseClick(support::findByControlId<QPushButton>(&dlg, CSettingBulkProgram::IDC_SEND), Qt::LeftButton);
@@ -215,7 +216,7 @@ TEST(SettingBulkProgram, ASizeMismatchStopsAndTheSourceStaysWhole)
     TwoControllers sim;
     sim.b->Global.Height = 64;
     const std::vector<std::uint8_t> beforeA = devicetest::image(sim.a->Global);
-    CSettingBulkProgram dlg(sim.core, nullptr, dir.filePath("groupinfo.ini"));
+    CSettingBulkProgram dlg(sim.core, nullptr, dir.filePath("groupinfo.ini"), support::taskDialogRunner(sim.core));
     dlg.show();
     devicetest::click(support::findByControlId<QRadioButton>(&dlg, CSettingBulkProgram::IDC_MODE1));
     devicetest::click(support::findByControlId<QRadioButton>(&dlg, CSettingBulkProgram::IDC_FIRST_SOURCE));

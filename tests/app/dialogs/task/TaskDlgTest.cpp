@@ -53,17 +53,19 @@ struct ScriptedCall {
     std::condition_variable cv;
     bool released = false;
     TaskRequest seen;   // under m
-    std::uintptr_t originSeen = 0;   // under m: the live screen the call's screen stands for
+    std::uintptr_t originSeen = 0;   // under m: the live screen the handle's copy stands for
 
-    CTaskDlg::CoreCall call()
+    // `core`: whose callback the reports go through; the call itself is
+    // given only the link handle.
+    CTaskDlg::CoreCall call(CCore& core)
     {
-        return [this](CCore& core, const TaskRequest& request) -> std::optional<int> {
+        return [this, &core](spine::ControllerLink& link, const TaskRequest& request) -> std::optional<int> {
             ++calls;
             kindSeen = request.kind;
             {
                 std::lock_guard<std::mutex> lock(m);
                 seen = request;
-                originSeen = CScreenCopy::OriginOf(request.screen);
+                originSeen = link.programs() ? link.programs()->origin() : 0;
             }
             for (const auto& [cmd, event, value] : events)
                 if (CoreCallBack cb = core.GetCommCallBack())
@@ -161,13 +163,13 @@ TEST(TaskDlg, ASucceedingJobEndsTheRunWith1AndRestoresTheCallback)
     tagItemData* screen = screenWithProgram(core);
     {
         CTaskDlg dlg(core);
-        dlg.SetCoreCall(job.call());
+        dlg.SetCoreCall(job.call(core));
         ASSERT_EQ(dlg.SetTask(TASK_SEND_PROGRAMS, screen), 1);
         EXPECT_EQ(openAndWaitForEnd(dlg), 1);
         EXPECT_EQ(job.calls.load(), 1);
         EXPECT_EQ(job.kindSeen.load(), TASK_SEND_PROGRAMS);
-        // The worker sent a copy of the screen, never the live one.
-        EXPECT_NE(job.lastSeen().screen, screen);
+        // The worker is given no node: the handle carries a copy of the screen.
+        EXPECT_EQ(job.lastSeen().screen, nullptr);
         EXPECT_EQ(job.originSeen, CScreenCopy::OriginOf(screen));
         EXPECT_EQ(dlg.Result(), 1234);
         EXPECT_EQ(status(dlg)->text(), "s44000");
@@ -190,7 +192,7 @@ TEST(TaskDlg, TheModalRunReturns1ThroughExec)
     job.result = 5;
     job.block = true;
     CTaskDlg dlg(core);
-    dlg.SetCoreCall(job.call());
+    dlg.SetCoreCall(job.call(core));
     dlg.SetTask(TaskRequest::search(2, 1));
     support::ModalRunner runner([&](QWidget* modal) {
         EXPECT_EQ(modal, &dlg);
@@ -210,13 +212,14 @@ TEST(TaskDlg, AFailureStaysOpenWithItsTextAndOnlyCloseEscapeOrTheCloseBoxEndIt)
         job.result = COMM_E_REFUSED;
         job.events = {{16, CBE_START, 0}, {16, CBE_REFUSED, 0}};
         CTaskDlg dlg(core);
-        dlg.SetCoreCall(job.call());
+        dlg.SetCoreCall(job.call(core));
         dlg.SetTask(TASK_UPGRADE, screen);
         dlg.open();
         ASSERT_TRUE(waitForFailureState(dlg));
-        QTest::qWait(50);
+        // The refusal's report reaches the text; the end posted with it closed nothing.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status(dlg)->text() == "s44009"; }, kRunEndsMs));
+        QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_EQ(status(dlg)->text(), "s44009");
         EXPECT_FALSE(cancelLink(dlg)->isVisible());
         // Enter does nothing, with the Close button focused too.
         closeButton(dlg)->setFocus();
@@ -244,7 +247,7 @@ TEST(TaskDlg, WhileAJobRunsNothingButTheCancelLinkEndsIt)
     job.result = COMM_E_CANCELLED;
     job.events = {{1, CBE_START, 0}, {1, CBE_PROGRESS, 30}};
     CTaskDlg dlg(core);
-    dlg.SetCoreCall(job.call());
+    dlg.SetCoreCall(job.call(core));
     dlg.SetTask(TASK_SEND_PROGRAMS, screen);
     dlg.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(dlg)->isVisible(); }, kRunEndsMs));
@@ -281,7 +284,7 @@ TEST(TaskDlg, ReportsFromAnotherThreadReachTheWidgetsOnlyThroughTheGuiThread)
     job.block = true;
     job.result = 1;
     CTaskDlg dlg(core);
-    dlg.SetCoreCall(job.call());
+    dlg.SetCoreCall(job.call(core));
     dlg.SetTask(TASK_SEND_PROGRAMS, screen);
     dlg.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return job.waiting.load(); }, kRunEndsMs));
@@ -316,7 +319,7 @@ TEST(TaskDlg, TheCancelLinkTakesTheKeyboardToo)
     job.result = COMM_E_CANCELLED;
     job.events = {{1, CBE_PROGRESS, 10}};
     CTaskDlg dlg(core);
-    dlg.SetCoreCall(job.call());
+    dlg.SetCoreCall(job.call(core));
     dlg.SetTask(TASK_SEND_PROGRAMS, screen);
     dlg.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(dlg)->isVisible(); }, kRunEndsMs));
@@ -337,7 +340,7 @@ TEST(TaskDlg, AProgramCloseDuringAJobIsCarriedOutWhenItEnds)
     job.block = true;
     job.result = COMM_E_NO_REPLY;   // a failure that would otherwise stay open
     CTaskDlg dlg(core);
-    dlg.SetCoreCall(job.call());
+    dlg.SetCoreCall(job.call(core));
     dlg.SetTask(TASK_SEND_PROGRAMS, screen);
     dlg.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return job.waiting.load(); }, kRunEndsMs));
@@ -357,7 +360,7 @@ TEST(TaskDlg, ResultsByKind)
         ScriptedCall job;
         job.result = 0;
         CTaskDlg dlg(core);
-        dlg.SetCoreCall(job.call());
+        dlg.SetCoreCall(job.call(core));
         dlg.SetTask(TASK_WIZARD_FIND, screen);
         EXPECT_EQ(openAndWaitForEnd(dlg), 2);
         EXPECT_EQ(status(dlg)->text(), platform::langDialogText(CTaskDlg::IDD, CTaskDlg::IDC_STATUS));
@@ -366,7 +369,7 @@ TEST(TaskDlg, ResultsByKind)
         ScriptedCall job;
         job.result = 0;
         CTaskDlg dlg(core);
-        dlg.SetCoreCall(job.call());
+        dlg.SetCoreCall(job.call(core));
         dlg.SetTask(TASK_FIND_SCREEN, screen);
         dlg.open();
         ASSERT_TRUE(waitForFailureState(dlg));
@@ -379,7 +382,7 @@ TEST(TaskDlg, ResultsByKind)
         ScriptedCall job;
         job.result = 0;
         CTaskDlg dlg(core);
-        dlg.SetCoreCall(job.call());
+        dlg.SetCoreCall(job.call(core));
         dlg.SetTask(TASK_SEND_PROGRAMS, screen);
         dlg.open();
         ASSERT_TRUE(waitForFailureState(dlg));
@@ -402,7 +405,7 @@ TEST(TaskDlg, ResultsByKind)
         ScriptedCall job;
         job.result = 4096;
         CTaskDlg dlg(core);
-        dlg.SetCoreCall(job.call());
+        dlg.SetCoreCall(job.call(core));
         dlg.SetUpgradeSettleMs(kADayMs);
         dlg.SetTask(TASK_UPGRADE_IMAGE, screen);
         dlg.open();
@@ -426,7 +429,11 @@ TEST(TaskDlg, ACallersJobCancelsFromItsStartAndEndsAsAsked)
     ScriptedCall job;
     job.block = true;
     job.result = 4;
-    const auto asJob = [&job] { return [c = job.call()](CCore& core) { return c(core, TaskRequest{TASK_CALL, nullptr, {}}).value_or(0); }; };
+    const auto asJob = [&] {
+        return spine::LinkCall([c = job.call(core)](spine::ControllerLink& link) {
+            return c(link, TaskRequest{TASK_CALL, nullptr, {}}).value_or(0);
+        });
+    };
     {
         CTaskDlg dlg(core);
         ASSERT_EQ(dlg.SetJob(asJob(), 44020, true), 1);
@@ -463,7 +470,7 @@ TEST(TaskDlg, DestroyingTheDialogWaitsForItsWorkerAndPutsTheCallbackBack)
     ScriptedCall job;
     job.result = 1;
     auto* dlg = new CTaskDlg(core);
-    dlg->SetCoreCall(job.call());
+    dlg->SetCoreCall(job.call(core));
     // A day, cut short by the destructor: one that waited it out would hold
     // the test until its time-out fails it.
     dlg->SetUpgradeSettleMs(kADayMs);
@@ -625,9 +632,9 @@ TEST(TaskDlgSim, ACancelInTheMiddleClosesWithTheCancelledResult)
     Texts texts;
     SimScreen sim(1);
     CTaskDlg dlg(sim.core);
-    dlg.SetCoreCall([](CCore& core, const TaskRequest& request) {
+    dlg.SetCoreCall([&core = sim.core](spine::ControllerLink& link, const TaskRequest& request) {
         core.SetCommCallBack(slowLineCallBack);
-        return dialogs::RunTaskCall(core, request);
+        return dialogs::RunTaskCall(link, request);
     });
     dlg.SetTask(TASK_SEND_PROGRAMS, sim.screen);
     dlg.open();
@@ -653,7 +660,7 @@ TEST(TaskDlgSim, ScreenshotsRunningAndAfterAFailureInEachLanguage)
         job.result = COMM_E_NO_REPLY;
         job.events = {{1, CBE_START, 0}, {1, CBE_PROGRESS, 45}};
         CTaskDlg dlg(sim.core);
-        dlg.SetCoreCall(job.call());
+        dlg.SetCoreCall(job.call(sim.core));
         dlg.SetTask(TASK_SEND_PROGRAMS, sim.screen);
         dlg.open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(dlg)->isVisible(); }, kRunEndsMs));
@@ -682,7 +689,7 @@ TEST(TaskDlgSim, ScreenshotsRunningAndAfterAFailureInEachLanguage)
         reading.block = true;
         reading.result = 4;
         CTaskDlg pass(sim.core);
-        pass.SetCoreCall(reading.call());
+        pass.SetCoreCall(reading.call(sim.core));
         pass.SetTask(TaskRequest::readHardwareFrom(0));
         pass.open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return cancelLink(pass)->isVisible() && reading.waiting; }, kRunEndsMs));

@@ -222,11 +222,14 @@ TEST(TaskProgress, KindsStartTextsAndCallsWithoutAScreen)
     EXPECT_EQ(dialogs::StartTextId(dialogs::TASK_FIND_SCREEN), 44021u);
     EXPECT_EQ(dialogs::StartTextId(dialogs::TASK_SEARCH), 44021u);
     EXPECT_EQ(dialogs::StartTextId(dialogs::TASK_WIZARD_FIND), 0u);
-    // Kinds that take a screen make no call without one, a link given or not.
+    // The requests send nothing without the values the dialog takes from a
+    // screen, nor a send without the copy its handle carries; the searches
+    // and reads are the dialog's own.
     CCore core;
-    for (int kind : {1, 2, 3, 5, 7, 10, 11, 12}) {
-        EXPECT_FALSE(dialogs::RunTaskCall(core, {kind, nullptr, {}}).has_value()) << kind;
-        EXPECT_FALSE(dialogs::RunTaskCall(core, {kind, nullptr, LinkSettings{}}).has_value()) << kind;
-    }
-    EXPECT_FALSE(dialogs::RunTaskCall(core, {4, nullptr, {}}).has_value());
+    spine::ControllerLink link(core);
+    for (int kind : {1, 2, 7, 10, 11, 12})
+        EXPECT_EQ(dialogs::RunTaskCall(link, {kind, nullptr, {}}), 0) << kind;
+    EXPECT_EQ(dialogs::RunTaskCall(link, {1, nullptr, LinkSettings{}}), 0);
+    for (int kind : {3, 4, 5, 6, 8, 9})
+        EXPECT_FALSE(dialogs::RunTaskCall(link, {kind, nullptr, LinkSettings{}}).has_value()) << kind;
 }
