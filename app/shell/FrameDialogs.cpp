@@ -104,9 +104,8 @@ spine::FrameDialogs ownFrameDialogs(CCore& core, CMainApp& app, QObject* frame, 
         // Each transfer is one of the frame's jobs, so a close or quit asked
         // for meanwhile waits for it and no later transfer starts.
         dialogs::CSettingBulkProgram dlg(*c, owner, a->AppFolder() + QStringLiteral("groupinfo.ini"),
-                                         [port](QWidget*, tagItemData* screen, const LinkSettings& link) {
-                                             return dialogs::BulkOutcomeOf(
-                                                 port->runTaskFor(spine::TaskRequest::send(screen, link)));
+                                         [port](QWidget*, const spine::TaskRequest& send) {
+                                             return dialogs::BulkOutcomeOf(port->runTaskFor(send));
                                          });
         // The last transfer's own result must not stand for the whole send.
         QObject::connect(&dlg, &dialogs::CSettingBulkProgram::sendEnded, &dlg, [port](const QString& line) {

@@ -1,14 +1,17 @@
 #pragma once
 // What a run of the task dialog is asked to do, as one value: the kind, the
 // screen it concerns and what else the kind takes. It holds no pointer but
-// the screen's, so a runner or a test that keeps it cannot be left holding
-// the caller's stack.
+// the screen's and the copy it owns a share of, so a runner or a test that
+// keeps it cannot be left holding the caller's stack.
 #include "core/api/LinkSettings.h"
 #include "core/api/Nodes.h"
 
+#include <memory>
+#include <utility>
 #include <variant>
 
 struct tagItemData;
+class CScreenCopy;
 
 namespace spine {
 
@@ -60,10 +63,15 @@ struct TaskRequest {
     // screen's send link). A search: its range. A read-hardware pass: its
     // start. An upgrade: the screen's values.
     std::variant<std::monostate, LinkSettings, SearchRange, ScreenIndex, ScreenValues> with;
+    // A send: the screen's copy made beforehand (a bulk send makes the next
+    // one's while the one before is sent). The send takes it only while the
+    // screen is as it was when it was copied; otherwise it copies anew.
+    std::shared_ptr<const CScreenCopy> copy = nullptr;
 
-    static TaskRequest send(tagItemData* screen, const LinkSettings& link)
+    static TaskRequest send(tagItemData* screen, const LinkSettings& link,
+                            std::shared_ptr<const CScreenCopy> copy = nullptr)
     {
-        return {TASK_SEND_PROGRAMS, screen, link};
+        return {TASK_SEND_PROGRAMS, screen, link, std::move(copy)};
     }
     static TaskRequest search(int start, int replace) { return {TASK_SEARCH, nullptr, SearchRange{start, replace}}; }
     static TaskRequest readHardwareFrom(int index) { return {TASK_READ_HARDWARE, nullptr, ScreenIndex{index}}; }

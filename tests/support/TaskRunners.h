@@ -8,9 +8,9 @@ namespace support {
 
 inline dialogs::CSettingBulkProgram::TaskRunner taskDialogRunner(CCore& core)
 {
-    return [&core](QWidget* owner, tagItemData* screen, const LinkSettings& link) {
+    return [&core](QWidget* owner, const spine::TaskRequest& send) {
         dialogs::CTaskDlg task(core, owner);
-        task.SetTask(spine::TaskRequest::send(screen, link));
+        task.SetTask(send);
         const int end = task.exec();
         return dialogs::BulkOutcomeOf({end, task.IsCancelled(), true, {}});
     };

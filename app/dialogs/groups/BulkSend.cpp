@@ -11,6 +11,7 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace dialogs {
 namespace {
@@ -32,27 +33,81 @@ void note(BulkResult& r, tagItemData* screen, BulkOutcome outcome)
     }
 }
 
-// The next screen's compile, made as a job of its own while the link waits
-// on the controller for the screen being sent (its pauses between blocks):
-// that screen's send then takes what it kept instead of drawing it again.
-// The job is given the screen's copy alone, taken here on the interface
-// thread; it has its own cancel, and its end is posted back here, where it
-// is awaited with the event loop running. The copy goes when it has ended.
-class CompileAhead {
+// The next screen's copy and compile, made while the screen before it is
+// sent (its pauses between blocks), so that between one screen's last block
+// and the next one's first there is little more than the hand-over: the
+// next send takes the copy, and its compile finds what the job kept.
+// The copy is taken on the interface thread once the transfer before it is
+// under way, and so is the last screen's let go: neither stands between two
+// transfers. The job is given the copy alone; it has its own cancel, and its
+// end is posted back here, where it is awaited with the event loop running.
+class SendAhead {
 public:
-    ~CompileAhead() { stop(); }
-    void start(tagItemData* screen, const LinkSettings& link)
+    explicit SendAhead(CCore& core) : m_core(core) {}
+    ~SendAhead()
     {
         stop();
-        m_copy = std::make_unique<CScreenCopy>(screen);
-        if (!m_copy->ok()) {
-            m_copy.reset();
-            return;
+        letGo();
+    }
+    // The copy made ahead for `screen`'s send, once its compile has ended;
+    // none when none was made for it (the send then copies it itself).
+    std::shared_ptr<const CScreenCopy> take(tagItemData* screen)
+    {
+        if (m_next != screen)
+            stop();   // a start the event loop did not reach in time
+        else
+            await();
+        m_next = nullptr;
+        return std::exchange(m_made, nullptr);
+    }
+    // Once the transfer about to run is under way (its modal run turns the
+    // event loop): the copy of `screen` is made and its compile started,
+    // and the screen sent before, with its copy, is let go.
+    void startSoon(tagItemData* screen)
+    {
+        stop();
+        m_next = screen;
+        m_soon.post([this, screen] {
+            if (m_next == screen && !m_made)
+                start(screen);
+            letGo();
+        });
+    }
+    // What a transfer ended with: its screen's compile and copy, let go with
+    // the next transfer under way.
+    void spent(tagItemData* screen, std::shared_ptr<const CScreenCopy> copy)
+    {
+        letGo();
+        m_spentScreen = screen;
+        m_spentCopy = std::move(copy);
+    }
+    // Its own cancel: what it made is not kept.
+    void stop()
+    {
+        if (m_running) {
+            m_stop = true;
+            await();
         }
+        if (m_made || m_next) {
+            // Made for a send that does not come.
+            if (m_next)
+                CCore::ForgetCompiled(m_next);
+            m_made.reset();
+            m_next = nullptr;
+        }
+    }
+
+private:
+    void start(tagItemData* screen)
+    {
+        auto copy = std::make_shared<CScreenCopy>(screen);
+        if (!copy->ok())
+            return;
+        m_made = copy;
         m_stop = false;
         m_running = true;
-        m_thread.reset(QThread::create([this, copy = m_copy->screen(), swap = link.SwapRedGreen != 0] {
-            CCore::CompileAhead(copy, swap, &m_stop);
+        m_thread.reset(QThread::create([this, copy, swap = m_core.GetSendLink(screen).SwapRedGreen != 0] {
+            CCore::CompileAhead(copy->screen(), swap, &m_stop);
             m_ends.post([this] { ended(); });
         }));
         m_thread->start();
@@ -68,29 +123,34 @@ public:
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         m_loop = nullptr;
     }
-    // Its own cancel: what it made is not kept.
-    void stop()
-    {
-        if (!m_running)
-            return;
-        m_stop = true;
-        await();
-    }
-
-private:
     void ended()
     {
         // It posted this as its last step: the thread is ending.
         m_thread->wait();
         m_thread.reset();
-        m_copy.reset();
         m_running = false;
+        // Stopped: what it made is not used.
+        if (m_stop)
+            m_made.reset();
         if (m_loop)
             m_loop->quit();
     }
+    void letGo()
+    {
+        // Each screen's compile goes with its send: twenty screens kept
+        // would hold the memory the bulk send took.
+        if (m_spentScreen)
+            CCore::ForgetCompiled(std::exchange(m_spentScreen, nullptr));
+        m_spentCopy.reset();
+    }
 
+    CCore& m_core;
     spine::CallQueue m_ends;
-    std::unique_ptr<CScreenCopy> m_copy;
+    spine::CallQueue m_soon;
+    tagItemData* m_next = nullptr;   // the screen whose copy is (to be) made ahead
+    std::shared_ptr<const CScreenCopy> m_made;
+    tagItemData* m_spentScreen = nullptr;
+    std::shared_ptr<const CScreenCopy> m_spentCopy;
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_stop{false};
     bool m_running = false;
@@ -136,25 +196,23 @@ BulkResult RunBulkSend(CCore& core, const QList<tagItemData*>& screens, const QL
 {
     BulkResult r;
     if (mode == 0) {
-        CompileAhead ahead;
+        SendAhead ahead(core);
         for (int i = 0; i < screens.size(); ++i) {
             if (!ticked.contains(i))
                 continue;
-            ahead.await();
+            spine::TaskRequest send =
+                spine::TaskRequest::send(screens[i], core.GetSendLink(screens[i]), ahead.take(screens[i]));
             for (int j = i + 1; j < screens.size(); ++j)
                 if (ticked.contains(j)) {
-                    ahead.start(screens[j], core.GetSendLink(screens[j]));
+                    ahead.startSoon(screens[j]);
                     break;
                 }
-            note(r, screens[i], transfer(screens[i], core.GetSendLink(screens[i])));
-            // Each screen's compile goes with its send: twenty screens
-            // kept would hold the memory the bulk send took.
-            CCore::ForgetCompiled(screens[i]);
+            note(r, screens[i], transfer(send));
+            ahead.spent(screens[i], std::move(send.copy));
             r.sent = true;
             if (r.ending)
                 break;   // no later transfer would run
         }
-        ahead.stop();
         return r;
     }
     if (source < 0 || source >= screens.size()) {
@@ -175,7 +233,7 @@ BulkResult RunBulkSend(CCore& core, const QList<tagItemData*>& screens, const QL
         // Where C's own send goes; a C that sends through the source goes
         // over its own link, since that is what the source stands in for.
         tagItemData* through = c->Global.TargetScreen == s ? nullptr : c->Global.TargetScreen;
-        note(r, c, transfer(s, core.GetSendLink(c, through)));
+        note(r, c, transfer(spine::TaskRequest::send(s, core.GetSendLink(c, through))));
     }
     // The source's compile served every target; it goes with the last.
     CCore::ForgetCompiled(s);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/spine/JobOutcome.h"
+#include "app/spine/TaskRequest.h"
 #include "core/api/Nodes.h"
 
 class CCore;
@@ -29,8 +30,9 @@ struct BulkResult {
     bool ending = false;         // a transfer was not run: the program is ending
 };
 
-// Runs one transfer of the screen's programs over the link (the task dialog).
-using BulkTransfer = std::function<BulkOutcome(tagItemData* screen, const LinkSettings& link)>;
+// Runs one transfer, a send request (the task dialog): the screen's programs
+// over the link, with the screen's copy when one was made ahead.
+using BulkTransfer = std::function<BulkOutcome(const spine::TaskRequest& send)>;
 
 // A send task's end as one transfer of a bulk send.
 inline BulkOutcome BulkOutcomeOf(const spine::TaskRunOutcome& o)

@@ -151,8 +151,8 @@ void CSettingBulkProgram::OnSend()
     const QString caption = windowTitle();
     const int mode = m_mode1->isChecked() ? 1 : 0;
     const BulkResult r = RunBulkSend(m_core, m_list, TickedRows(m_targets), mode, m_sourceButtons->checkedId(),
-                                     [this](tagItemData* screen, const LinkSettings& link) {
-                                         return m_runner ? m_runner(this, screen, link) : BulkOutcome::NotRun;
+                                     [this](const spine::TaskRequest& send) {
+                                         return m_runner ? m_runner(this, send) : BulkOutcome::NotRun;
                                      });
     // The program is ending: nothing more is shown.
     if (r.ending)

@@ -33,9 +33,9 @@ public:
         IDC_SOURCE_LABEL = 6327,
         IDC_FIRST_SOURCE = 10001,
     };
-    // Runs one screen's transfer as a job of the frame's (the task dialog);
-    // required: a send without one sends nothing.
-    using TaskRunner = std::function<BulkOutcome(QWidget* owner, tagItemData* screen, const LinkSettings& link)>;
+    // Runs one screen's transfer, a send request, as a job of the frame's
+    // (the task dialog); required: a send without one sends nothing.
+    using TaskRunner = std::function<BulkOutcome(QWidget* owner, const spine::TaskRequest& send)>;
 
     CSettingBulkProgram(CCore& core, QWidget* parent, QString iniPath, TaskRunner runner);
 

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace dialogs {
 namespace {
@@ -254,13 +255,21 @@ int CTaskDlg::StartTask()
     m_copy.reset();
     m_work = m_request;
     m_work.screen = nullptr;
+    m_work.copy = nullptr;
     // The kinds that take a screen make no call without one.
     if (!screen && kind != TASK_SEARCH && kind != TASK_READ_HARDWARE && kind != TASK_CALL)
         m_work.kind = TASK_NONE;
     m_nothingToSend = NothingToSend(m_core, m_request);
     m_noCopy = false;
     if (kind == TASK_SEND_PROGRAMS && CCore::IsRoot(screen) == 1) {
-        m_copy = std::make_unique<CScreenCopy>(screen);
+        // A copy made beforehand serves only while nothing was written to
+        // the screen since; it is taken once.
+        const std::shared_ptr<const CScreenCopy> made = std::exchange(m_request.copy, nullptr);
+        if (made && made->ok() && made->origin() == CScreenCopy::OriginOf(screen)
+            && made->revision() == screen->Revision)
+            m_copy = made;
+        else
+            m_copy = std::make_shared<CScreenCopy>(screen);
         // No room for the copy: the send is not done.
         m_noCopy = !m_copy->ok();
     }

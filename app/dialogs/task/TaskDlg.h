@@ -161,9 +161,10 @@ private:
     TaskRequest m_request;
     // What the worker is given: the request with, for a send, the screen's
     // copy in place of the live screen. The copy is made when the job starts
-    // and freed when it ended, both on the GUI thread.
+    // (or taken from the request, made beforehand) and let go when it ended,
+    // both on the GUI thread.
     TaskRequest m_work;
-    std::unique_ptr<CScreenCopy> m_copy;
+    std::shared_ptr<const CScreenCopy> m_copy;
     bool m_nothingToSend = false;
     bool m_noCopy = false;   // a send whose copy could not be made
     // The worker's posts to this thread; each result crosses under the

@@ -159,9 +159,9 @@ struct JobRoads : JobCopies {
     }
     static void bulk(JobRoads& t)
     {
-        const auto each = [&t](tagItemData* s, const LinkSettings& link) {
+        const auto each = [&t](const spine::TaskRequest& send) {
             dialogs::CTaskDlg task(t.h.core, t.h.frame.get());
-            task.SetTask(spine::TaskRequest::send(s, link));
+            task.SetTask(send);
             EXPECT_EQ(task.exec(), 1);
             return dialogs::BulkOutcome::Sent;
         };

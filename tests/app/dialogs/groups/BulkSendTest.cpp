@@ -52,12 +52,11 @@ TEST(BulkSend, ModeZeroSendsEveryTickedScreenInOrder)
     for (const char16_t* n : {u"a", u"b", u"c", u"d"})
         screens.append(wiztest::addScreen(core, n));
     QList<tagItemData*> sent;
-    const auto none = [](tagItemData*, const LinkSettings&) { return BulkOutcome::Sent; };
-    const BulkResult r = RunBulkSend(core, screens, {0, 2, 3}, 0, 1,
-                                     [&](tagItemData* s, const LinkSettings&) {
-                                         sent.append(s);
-                                         return BulkOutcome::Sent;
-                                     });
+    const auto none = [](const spine::TaskRequest&) { return BulkOutcome::Sent; };
+    const BulkResult r = RunBulkSend(core, screens, {0, 2, 3}, 0, 1, [&](const spine::TaskRequest& send) {
+        sent.append(send.screen);
+        return BulkOutcome::Sent;
+    });
     EXPECT_TRUE(r.sent);
     EXPECT_EQ(sent, (QList<tagItemData*>{screens[0], screens[2], screens[3]}));
     EXPECT_FALSE(RunBulkSend(core, screens, {}, 0, -1, none).sent);
@@ -83,7 +82,9 @@ TEST(BulkSend, ModeOneLendsTheSourceEachLinkAndWritesNoScreen)
     const QList<tagItemData*> screens{s, c1, c2, odd};
 
     QList<Seen> seen;
-    const auto record = [&](tagItemData* x, const LinkSettings& link) {
+    const auto record = [&](const spine::TaskRequest& send) {
+        tagItemData* x = send.screen;
+        const LinkSettings& link = *send.link();
         seen.append({x, link.Mode, link.Address, link.HostPort, ScreenName(x)});
         EXPECT_EQ(devicetest::image(x->Global), before);
         return BulkOutcome::Sent;
@@ -207,6 +208,42 @@ TEST(SettingBulkProgram, BothModesReachTwoSimulatedControllers)
     EXPECT_EQ(controls::MessageBox::lastText(), platform::langString(63021));
 }
 
+// The next screen's copy is made while the one before is sent; a write to
+// that screen meanwhile must not send what it was.
+TEST(BulkSend, ACopyMadeAheadIsSentOnlyWhileItsScreenIsUnchanged)
+{
+    TwoControllers sim;
+    const auto run = support::taskDialogRunner(sim.core);
+    const auto alone = [&] {
+        sim.ctrlB.clearRecords();
+        EXPECT_EQ(run(nullptr, spine::TaskRequest::send(sim.b, sim.core.GetSendLink(sim.b))), BulkOutcome::Sent);
+        return data(sim.ctrlB);
+    };
+    QList<bool> madeAhead;
+    bool write = false;
+    const auto transfer = [&](const spine::TaskRequest& send) {
+        madeAhead.append(send.copy != nullptr);
+        const BulkOutcome o = run(nullptr, send);
+        if (write && send.screen == sim.a)
+            sim.core.ChangeItemRect(sim.b->FirstChild->FirstChild->NextSibling, 32, 0, 16, 32);
+        return o;
+    };
+    QList<QList<sim::Bytes>> sent;
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "written" : "unchanged");
+        write = written;
+        madeAhead.clear();
+        sim.ctrlB.clearRecords();
+        EXPECT_EQ(RunBulkSend(sim.core, {sim.a, sim.b}, {0, 1}, 0, -1, transfer).sentTo.size(), 2);
+        EXPECT_EQ(madeAhead, (QList<bool>{false, true}));
+        const QList<sim::Bytes> bulk = data(sim.ctrlB);
+        ASSERT_EQ(bulk.size(), 4);
+        EXPECT_EQ(bulk, alone());
+        sent.append(bulk);
+    }
+    EXPECT_NE(sent[0], sent[1]);
+}
+
 TEST(SettingBulkProgram, ASizeMismatchStopsAndTheSourceStaysWhole)
 {
     devicetest::PackScope packs;
@@ -243,7 +280,7 @@ TEST(SettingBulkProgram, AGroupTicksItsRowsAndTheGroupDialogReloadsTheNames)
     int seenRuns = 0;
     for (const char* pack : devicetest::kPacks) {
         ASSERT_TRUE(devicetest::loadPack(pack));
-        CSettingBulkProgram dlg(core, nullptr, path, [&](QWidget*, tagItemData*, const LinkSettings&) {
+        CSettingBulkProgram dlg(core, nullptr, path, [&](QWidget*, const spine::TaskRequest&) {
             ++seenRuns;
             return BulkOutcome::Sent;
         });
@@ -264,7 +301,7 @@ TEST(SettingBulkProgram, AGroupTicksItsRowsAndTheGroupDialogReloadsTheNames)
     }
     EXPECT_EQ(seenRuns, 9);
     // A second group added in the group dialog shows up after it closes.
-    CSettingBulkProgram dlg(core, nullptr, path, [](QWidget*, tagItemData*, const LinkSettings&) { return BulkOutcome::Sent; });
+    CSettingBulkProgram dlg(core, nullptr, path, [](QWidget*, const spine::TaskRequest&) { return BulkOutcome::Sent; });
     dlg.show();
     support::ModalRunner answer([&](QWidget* modal) {
         auto* groups = qobject_cast<QDialog*>(modal);
@@ -296,7 +333,7 @@ TEST(SettingBulkProgram, AnImpossibleGroupCountIsNamedAndNotLoopedOver)
     for (const char* pack : devicetest::kPacks) {
         ASSERT_TRUE(devicetest::loadPack(pack));
         QString told;
-        CSettingBulkProgram dlg(core, nullptr, path, [](QWidget*, tagItemData*, const LinkSettings&) { return BulkOutcome::Sent; });
+        CSettingBulkProgram dlg(core, nullptr, path, [](QWidget*, const spine::TaskRequest&) { return BulkOutcome::Sent; });
         support::ModalRunner answer([&](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             ASSERT_NE(box, nullptr);

@@ -246,7 +246,7 @@ TEST(AddGroupDlg, ANewGroupTakesNothingFromASectionLeftOver)
     EXPECT_EQ(wiztest::fileBytes(path).toStdString(),
               std::string("[GroupInfo]\r\nnum=2\r\n[Group1]\r\nGroupName1=Front\r\nid1=0\r\nname1=A\r\n"
                           "[Group2]\r\nGroupName2=NEW\r\nid1=0\r\nname1=A\r\n"));
-    CSettingBulkProgram bulk(core, nullptr, path, [](QWidget*, tagItemData*, const LinkSettings&) { return BulkOutcome::Sent; });
+    CSettingBulkProgram bulk(core, nullptr, path, [](QWidget*, const spine::TaskRequest&) { return BulkOutcome::Sent; });
     bulk.show();
     auto* group = support::findByControlId<QComboBox>(&bulk, CSettingBulkProgram::IDC_GROUP);
     ASSERT_EQ(group->count(), 2);
@@ -353,7 +353,7 @@ TEST(AddGroupDlg, ANamelessSectionIsNamedAndEachRowKeepsItsOwnSection)
         // no longer claims all.
         seams.nextAnswer(QMessageBox::Ok);
         CSettingBulkProgram bulk(core, nullptr, path,
-                                 [](QWidget*, tagItemData*, const LinkSettings&) { return BulkOutcome::Sent; });
+                                 [](QWidget*, const spine::TaskRequest&) { return BulkOutcome::Sent; });
         bulk.show();
         QTRY_VERIFY_WITH_TIMEOUT(controls::MessageBox::lastText().contains("Group2"), 30000);
         auto* group = support::findByControlId<QComboBox>(&bulk, CSettingBulkProgram::IDC_GROUP);
