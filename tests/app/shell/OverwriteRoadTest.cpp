@@ -1041,7 +1041,12 @@ TEST_P(ClosingRoad, NoScreenIsClosedWithoutBeingSavedOrAskedAbout)
                    return false;
                });
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && !stillOpen(); }, 120000));
+    // A search that found nothing leaves every screen open: that ends the wait too.
+    const auto foundNone = [&] { return op.boxes.contains(platform::langString(63361)); };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !QApplication::activeModalWidget() && (!stillOpen() || foundNone()); }, 120000))
+        << "seen: " << op.seen.join(u' ').toStdString() << "; asked: " << op.boxes.join(u'|').toStdString();
+    ASSERT_FALSE(foundNone()) << "the search missed the controller";
     const bool ended = !p.frame->isVisible();
 
     std::vector<tagItemData*> open;
