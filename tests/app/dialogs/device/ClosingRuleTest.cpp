@@ -145,6 +145,8 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              EXPECT_EQ(b.screen->Global.Lum, 300);
              std::vector<std::uint8_t> want(kHardwareBlockSize);
              BuildHardwareBlock(b.screen->Global, want.data());
+             // No answer is due: the controller may still be taking the block in.
+             QTest::qWaitFor([&] { return b.controller.hardware() == want; }, 20000);
              EXPECT_EQ(b.controller.hardware(), want);
              EXPECT_TRUE(b.told.isEmpty());
          }},
@@ -226,6 +228,8 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              EXPECT_EQ(StoredSsid(b.screen->Global), QByteArray("Depot"));
              std::vector<std::uint8_t> want(kWifiBlockSize);
              BuildWifiBlock(b.screen->Global, want.data());
+             // No answer is due: the controller may still be taking the block in.
+             QTest::qWaitFor([&] { return b.controller.wifiSettings() == want; }, 20000);
              EXPECT_EQ(b.controller.wifiSettings(), want);
              EXPECT_FALSE(b.told.contains(notSent()));
          }},
@@ -250,6 +254,8 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              std::vector<std::uint8_t> want(kHardwareBlockSize);
              BuildHardwareBlock(w.screen()->Global, want.data());
              EXPECT_EQ(w.screen()->Global.Lum, 300);
+             // No answer is due: the controller may still be taking the block in.
+             QTest::qWaitFor([&] { return b.controller.hardware() == want; }, 20000);
              EXPECT_EQ(b.controller.hardware(), want);
              b.click(&w, CWizard::IDC_CANCEL);
              EXPECT_EQ(w.result(), QDialog::Rejected);
