@@ -373,7 +373,8 @@ TEST(WizardSim, AllFivePagesAgainstTheSimulatedController)
     QTest::mouseClick(byId<QPushButton>(search->resultPanel(), CWizardRetrieveSuccess::IDC_WRITE), Qt::LeftButton);
     EXPECT_EQ(screen->Global.Width, 96);
     EXPECT_EQ(screen->Global.Lum, 11);
-    ASSERT_FALSE(sim.controller.blocks().empty());
+    // No answer is due: the block may still be on its way to the controller.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.controller.blocks().empty(); }, 20000));
     EXPECT_EQ(sim.controller.blocks()[0].data.at(22), 11);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 30000));
 
