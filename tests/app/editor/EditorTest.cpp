@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -52,6 +53,16 @@ struct TreeWorld : World {
     QPoint rowCenter(const tagItemData* node) const
     {
         return tree->visualItemRect(tree->itemOf(node)).center();
+    }
+
+    // Presses on `at` and holds the button until a move is a drag: the tree
+    // takes a move soon after the press for a click that slipped.
+    void pressToDrag(QPoint at)
+    {
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+        QElapsedTimer held;
+        held.start();
+        support::waitOut(held, CEditor::kSlippedClickMs);
     }
 
     QMenu* rightClick(const tagItemData* node)
@@ -211,8 +222,7 @@ TEST_F(TreeEditor, DragsASectionIntoAnotherSceneWithTheMouse)
     w.tree->InsertItemTree(screen);
 
     const QPoint from = w.rowCenter(a);
-    QTest::mousePress(w.tree->viewport(), Qt::LeftButton, {}, from);
-    QTest::qWait(80);   // a drag starting at once is a slipped click
+    w.pressToDrag(from);
     QTest::mouseMove(w.tree->viewport(), from + QPoint(0, 14));
     ASSERT_TRUE(w.tree->isDragging());
     QTest::mouseMove(w.tree->viewport(), w.rowCenter(b));
@@ -229,8 +239,7 @@ TEST_F(TreeEditor, DragsASectionIntoAnotherSceneWithTheMouse)
 
     // Dropped near the left edge: no target, refused.
     const QPoint again = w.rowCenter(a);
-    QTest::mousePress(w.tree->viewport(), Qt::LeftButton, {}, again);
-    QTest::qWait(80);
+    w.pressToDrag(again);
     QTest::mouseMove(w.tree->viewport(), again + QPoint(0, 14));
     QTest::mouseMove(w.tree->viewport(), QPoint(5, w.rowCenter(s1).y()));
     QTest::mouseRelease(w.tree->viewport(), Qt::LeftButton, {}, QPoint(5, w.rowCenter(s1).y()));
@@ -346,7 +355,7 @@ TEST_F(TreeEditor, ScreenshotsOfTheTreeWithItsMenu)
         for (auto [node, name] : {std::pair{section, "tree_menu"}, std::pair{screen, "tree_screen_menu"}}) {
             QMenu* menu = w.rightClick(node);
             ASSERT_NE(menu, nullptr);
-            QTest::qWait(20);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
             QImage shot(560, 420, QImage::Format_RGB32);
             shot.fill(Qt::white);
             {
@@ -393,8 +402,7 @@ TEST_F(TreeEditor, DraggingNearTheBottomScrollsAndHoveringExpands)
     w.tree->scrollToTop();
 
     const QPoint from = w.rowCenter(moving);
-    QTest::mousePress(w.tree->viewport(), Qt::LeftButton, {}, from);
-    QTest::qWait(80);
+    w.pressToDrag(from);
     QTest::mouseMove(w.tree->viewport(), from + QPoint(0, 14));
     ASSERT_TRUE(w.tree->isDragging());
     // Resting on a collapsed scene opens it.

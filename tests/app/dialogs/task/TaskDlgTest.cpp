@@ -418,7 +418,10 @@ TEST(TaskDlg, ResultsByKind)
         dlg.SetTask(TASK_UPGRADE_IMAGE, screen);
         dlg.open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return job.calls.load() == 1; }, kRunEndsMs));
-        QTest::qWait(200);
+        // The worker is past the call, where a run without the wait would
+        // end at once and post its end; none comes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Result() == 4096; }, kRunEndsMs));
+        EXPECT_TRUE(support::waitAtRest());
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_TRUE(dlg.IsBusy());
         dlg.OnCancelTask();
