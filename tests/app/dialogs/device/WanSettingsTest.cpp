@@ -363,7 +363,9 @@ TEST_F(WanDialog, TheWriteQuestionSpeaksEachLanguage)
         ASSERT_TRUE(answer.answered());
         EXPECT_TRUE(asked.contains(platform::langString(CSettingWan::IDS_NEVER_READ))) << asked.toStdString();
         EXPECT_FALSE(asked.contains(QStringLiteral("屏幕"))) << asked.toStdString();
-        EXPECT_TRUE(controller.blocks().empty());
+        const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_TRUE(sent->empty());
     }
 }
 
@@ -430,7 +432,9 @@ TEST_F(WanDialog, ABadAddressRefusesTheWriteAndNoControllerGivesTheRedFailure)
     click(&dlg, CSettingWan::IDC_WRITE);
     EXPECT_TRUE(controls::MessageBox::lastText().contains("10.0.0.256"));
     EXPECT_EQ(image(screen->Global), before);
-    EXPECT_TRUE(controller.blocks().empty());
+    const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_TRUE(sent->empty());
     EXPECT_TRUE(result(&dlg).isEmpty());
 
     sim::Faults silent;
