@@ -26,6 +26,7 @@
 #include "platform/Clock.h"
 #include "support/ModalText.h"
 #include "support/SeamScope.h"
+#include "support/SentBefore.h"
 #include "support/SimController.h"
 #include "support/Widgets.h"
 
@@ -792,8 +793,12 @@ TEST_P(JobOutcome, SaysWhatHappenedAndTheScreenHoldsWhatItHeldOrWhatWasChosen)
         EXPECT_EQ(r.image(), before) << "the screen changed";
         EXPECT_EQ(std::memcmp(&globalBefore, &r.screen->Global, sizeof globalBefore), 0) << "its settings changed";
     }
-    if (r.failure == Failure::MissingInput && row.job != Job::Upgrade)
-        EXPECT_EQ(int(r.controller.blocks().size()), blocksBefore) << "something was sent";
+    if (r.failure == Failure::MissingInput && row.job != Job::Upgrade) {
+        // A block nothing answers may still be on its way: a read sent after it is not.
+        const auto sent = support::blocksSentBefore(r.h.core, CCore::GetOwnLink(r.screen), r.controller);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(int(sent->size()), blocksBefore) << "something was sent";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPairs, JobOutcome, ::testing::ValuesIn(allPairs()), [](const auto& info) {
