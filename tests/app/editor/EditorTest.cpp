@@ -5,6 +5,7 @@
 #include "app/editor/Editor.h"
 
 #include "support/SeamScope.h"
+#include "support/SentBefore.h"
 #include "support/SimController.h"
 #include "support/Widgets.h"
 
@@ -473,6 +474,12 @@ TEST_F(TreeEditor, ControllerCommandsGoThroughTheChosenLinkAndLeaveTheScreensOwn
     // The controller may take the block a moment after the link is done with it.
     ASSERT_TRUE(other.waitForBlocks(1));
     QTRY_COMPARE(other.switchValue(), 1u);
+    // Nothing answers a switch: a read over the screen's own link, answered
+    // only once all sent there before it is in, shows that none came there.
+    const auto ownGot = support::blocksSentBefore(w.core, CCore::GetOwnLink(screen), own);
+    ASSERT_TRUE(ownGot.has_value());
+    for (const sim::Block& b : *ownGot)
+        EXPECT_NE(b.header.command, sorvane::link::TOS_SWITCH);
     EXPECT_EQ(own.switchValue(), 0u);
     EXPECT_EQ(screen->Global.TargetScreen, TARGET_SCREEN_NONE);
     EXPECT_EQ(jobs, 2);
