@@ -876,8 +876,7 @@ void CEditor::mouseReleaseEvent(QMouseEvent* e)
 
 void CEditor::beginDrag(QTreeWidgetItem* item)
 {
-    // A press and a quick move are a click that slipped, not a drag.
-    if (!item || m_clock.elapsed() - m_pressTick < 60)
+    if (!item || m_clock.elapsed() - m_pressTick < kSlippedClickMs)
         return;
     if (!canDrag(nodeOf(item)))
         return;

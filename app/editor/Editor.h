@@ -50,6 +50,9 @@ public:
     // Save (32888) and close (32889) of a screen, answered by the screen panel.
     using ScreenCommand = std::function<void(int command, tagItemData* screen)>;
 
+    // A press and a move within this many ms are a click that slipped, not a drag.
+    static constexpr qint64 kSlippedClickMs = 60;
+
     CEditor(CCore& core, FramePort* port, QWidget* parent = nullptr);
     ~CEditor() override;
 

@@ -1,9 +1,10 @@
 #pragma once
-// Finding controls by their id, counting the events a widget gets, and
-// letting deferred deletes run.
+// Finding controls by their id, counting the events a widget gets, letting
+// deferred deletes run, and waiting for the window at rest.
 #include "app/controls/ControlMessages.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QWidget>
 #include <QMouseEvent>
@@ -74,6 +75,47 @@ inline void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// Turns the event loop until the window is at rest: a turn of it delivers
+// no event, so nothing posted is left (layouts, the program's posted
+// messages and what their handlers post in turn), no window-system event
+// waits and no timer is due. False when it is still busy after `boundMs`,
+// which only ends a run that never settles.
+inline bool waitAtRest(int boundMs = 20000)
+{
+    class Delivered : public QObject {
+    public:
+        int count = 0;
+
+    protected:
+        bool eventFilter(QObject*, QEvent*) override
+        {
+            ++count;
+            return false;
+        }
+    } delivered;
+    QCoreApplication::instance()->installEventFilter(&delivered);
+    QElapsedTimer clock;
+    clock.start();
+    bool rest = false;
+    while (!rest && clock.elapsed() < boundMs) {
+        delivered.count = 0;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        rest = delivered.count == 0;
+    }
+    QCoreApplication::instance()->removeEventFilter(&delivered);
+    return rest;
+}
+
+// Turns the event loop until `ms` have passed since `since` started: for a
+// step that must come after an interval the program itself measures from an
+// earlier one (start `since` once that step has returned).
+inline void waitOut(const QElapsedTimer& since, qint64 ms)
+{
+    while (since.elapsed() < ms)
+        QTest::qWait(int(ms - since.elapsed()));
 }
 
 } // namespace support

@@ -330,11 +330,13 @@ void CTaskDlg::RunTask()
     m_kind = TASK_NONE;
     // Not busy before the Close button shows, so its first click counts.
     m_busy = 0;
-    // The end message is posted from this thread, after the results are in.
+    // Posted from this thread after the results are in. The dialog ends in
+    // the same call that shows Close: a click on Close in between would end
+    // a job that succeeded as not done.
     post([this, done] {
         JobEnded(done);
         if (done != spine::TASK_END_OPEN)
-            spine::TaskDone::post(this, done);
+            OnTaskDone(done);
     });
 }
 

@@ -233,7 +233,7 @@ TEST(FileDialogs, QtsOwnWindowSpeaksTheLanguageAndNamesProgramLists)
                 kinds << view->model()->index(row, 2, root).data().toString();
             if (auto* box = m->findChild<QDialogButtonBox*>())
                 cancel = box->button(QDialogButtonBox::Cancel)->text();
-            QTest::qWait(50);
+            EXPECT_TRUE(support::waitAtRest());   // laid out and drawn with its rows
             EXPECT_TRUE(support::saveScreenshot(*m, QStringLiteral("controls"), QStringLiteral("file_dialog_") + l.tag));
             QTest::keyClick(m, Qt::Key_Escape);
         });

@@ -250,7 +250,7 @@ TEST(BrowserDlg, ClosingWhileThumbnailsLoadIsSafe)
     auto* dlg = new CBrowserDlg(lib.root());
     EXPECT_GT(dlg->pendingThumbnails(), 0);
     delete dlg; // stops the worker after the picture in hand; nothing arrives afterwards
-    QTest::qWait(50);
+    EXPECT_TRUE(support::waitAtRest());   // what the worker had posted is delivered
 }
 
 TEST(BrowserDlg, Screenshots)

@@ -5,6 +5,7 @@
 #include "app/editor/Editor.h"
 
 #include "support/SeamScope.h"
+#include "support/SentBefore.h"
 #include "support/SimController.h"
 #include "support/Widgets.h"
 
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QPainter>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -52,6 +54,16 @@ struct TreeWorld : World {
     QPoint rowCenter(const tagItemData* node) const
     {
         return tree->visualItemRect(tree->itemOf(node)).center();
+    }
+
+    // Presses on `at` and holds the button until a move is a drag: the tree
+    // takes a move soon after the press for a click that slipped.
+    void pressToDrag(QPoint at)
+    {
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+        QElapsedTimer held;
+        held.start();
+        support::waitOut(held, CEditor::kSlippedClickMs);
     }
 
     QMenu* rightClick(const tagItemData* node)
@@ -211,8 +223,7 @@ TEST_F(TreeEditor, DragsASectionIntoAnotherSceneWithTheMouse)
     w.tree->InsertItemTree(screen);
 
     const QPoint from = w.rowCenter(a);
-    QTest::mousePress(w.tree->viewport(), Qt::LeftButton, {}, from);
-    QTest::qWait(80);   // a drag starting at once is a slipped click
+    w.pressToDrag(from);
     QTest::mouseMove(w.tree->viewport(), from + QPoint(0, 14));
     ASSERT_TRUE(w.tree->isDragging());
     QTest::mouseMove(w.tree->viewport(), w.rowCenter(b));
@@ -229,8 +240,7 @@ TEST_F(TreeEditor, DragsASectionIntoAnotherSceneWithTheMouse)
 
     // Dropped near the left edge: no target, refused.
     const QPoint again = w.rowCenter(a);
-    QTest::mousePress(w.tree->viewport(), Qt::LeftButton, {}, again);
-    QTest::qWait(80);
+    w.pressToDrag(again);
     QTest::mouseMove(w.tree->viewport(), again + QPoint(0, 14));
     QTest::mouseMove(w.tree->viewport(), QPoint(5, w.rowCenter(s1).y()));
     QTest::mouseRelease(w.tree->viewport(), Qt::LeftButton, {}, QPoint(5, w.rowCenter(s1).y()));
@@ -346,7 +356,7 @@ TEST_F(TreeEditor, ScreenshotsOfTheTreeWithItsMenu)
         for (auto [node, name] : {std::pair{section, "tree_menu"}, std::pair{screen, "tree_screen_menu"}}) {
             QMenu* menu = w.rightClick(node);
             ASSERT_NE(menu, nullptr);
-            QTest::qWait(20);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
             QImage shot(560, 420, QImage::Format_RGB32);
             shot.fill(Qt::white);
             {
@@ -393,8 +403,7 @@ TEST_F(TreeEditor, DraggingNearTheBottomScrollsAndHoveringExpands)
     w.tree->scrollToTop();
 
     const QPoint from = w.rowCenter(moving);
-    QTest::mousePress(w.tree->viewport(), Qt::LeftButton, {}, from);
-    QTest::qWait(80);
+    w.pressToDrag(from);
     QTest::mouseMove(w.tree->viewport(), from + QPoint(0, 14));
     ASSERT_TRUE(w.tree->isDragging());
     // Resting on a collapsed scene opens it.
@@ -465,6 +474,12 @@ TEST_F(TreeEditor, ControllerCommandsGoThroughTheChosenLinkAndLeaveTheScreensOwn
     // The controller may take the block a moment after the link is done with it.
     ASSERT_TRUE(other.waitForBlocks(1));
     QTRY_COMPARE(other.switchValue(), 1u);
+    // Nothing answers a switch: a read over the screen's own link, answered
+    // only once all sent there before it is in, shows that none came there.
+    const auto ownGot = support::blocksSentBefore(w.core, CCore::GetOwnLink(screen), own);
+    ASSERT_TRUE(ownGot.has_value());
+    for (const sim::Block& b : *ownGot)
+        EXPECT_NE(b.header.command, sorvane::link::TOS_SWITCH);
     EXPECT_EQ(own.switchValue(), 0u);
     EXPECT_EQ(screen->Global.TargetScreen, TARGET_SCREEN_NONE);
     EXPECT_EQ(jobs, 2);

@@ -177,7 +177,7 @@ TEST(Selection, ACanvasThatFitsIsCentredInAMaximisedView)
     CLed::setDefaultDotSize(3);
     CChildFrame* frame = w.open(area, screen);
     frame->showMaximized();
-    QTest::qWait(10);
+    ASSERT_TRUE(support::waitAtRest());   // the maximised frame lays its view out
     CLedView* view = frame->view();
     EXPECT_FALSE(view->isClipped());
     const QSize d = frame->canvas()->GetDisplaySize();

@@ -100,7 +100,7 @@ TEST_F(ScreenWindow, TheFrameFitsItsViewAndIgnoresItsBorder)
 {
     tagItemData* screen = w.screen(64, 32);
     CChildFrame* frame = w.open(area, screen);
-    QTest::qWait(10);
+    ASSERT_TRUE(support::waitAtRest());   // the frame fits its view
     const QSize required = frame->view()->GetRequiredSize();
     EXPECT_EQ(required.width(), std::max(64 * 3 + 1 + 10, frame->view()->toolBar()->sizeHint().width()));
     EXPECT_EQ(frame->view()->size(), required);
@@ -150,7 +150,7 @@ TEST_F(ScreenWindow, TheFrameFitsItsViewAndIgnoresItsBorder)
     support::flushDeletes();
     EXPECT_TRUE(area.subWindowList().isEmpty());
     frame = w.open(area, screen);
-    QTest::qWait(10);
+    ASSERT_TRUE(support::waitAtRest());
 
     // Zoom out: the frame follows its view.
     clickTool(frame->view(), kCmdZoomOut);
@@ -175,13 +175,13 @@ TEST_F(ScreenWindow, ANewScreenSizeFitsTheWindowOnce)
         CChildFrame* frame = w.open(area, screen);
         if (c.maximised)
             frame->showMaximized();
-        QTest::qWait(10);
+        ASSERT_TRUE(support::waitAtRest());
         const QSize before = frame->size();
         support::EventCount relayouts(frame, QEvent::Type(spine::WM_VIEW_RELAYOUT));
         spine::writeNode(w.core, screen, spine::NodeChange::Geometry,
                          [&] { w.core.ChangeItemRect(screen, 0, 0, c.to.width(), c.to.height()); });
         EXPECT_EQ(frame->canvas()->contentSize(), c.to);
-        QTest::qWait(10);
+        ASSERT_TRUE(support::waitAtRest());   // the relayout the notice posts, and what it posts
         EXPECT_EQ(relayouts.count(), c.maximised ? 0 : 1);
         if (c.maximised) {
             EXPECT_EQ(frame->size(), before);
@@ -200,7 +200,7 @@ TEST_F(ScreenWindow, ZoomKeepsTheLedPositionAndStopsAtOneAndThree)
     tagItemData* screen = w.screen(400, 400);
     CChildFrame* frame = w.open(area, screen);
     frame->showMaximized();
-    QTest::qWait(10);
+    ASSERT_TRUE(support::waitAtRest());
     CScreenLed* canvas = frame->canvas();
     ASSERT_TRUE(frame->view()->isClipped());
     canvas->ScrollTo(50, 20);
@@ -309,7 +309,7 @@ TEST_F(ScreenWindow, ScreenshotsAtEachDotSize)
             CChildFrame* frame = world.open(mdi, screen);
             frame->canvas()->SelectItem(scene, true);
             frame->canvas()->SelectItem(text, true);
-            QTest::qWait(10);
+            ASSERT_TRUE(support::waitAtRest());
             EXPECT_EQ(frame->canvas()->dotWidth(), dot);
             EXPECT_EQ(frame->canvas()->openSectionCount(), 3);
             const QString file = outputDir() + QStringLiteral("/screen_dot%1_%2.png").arg(dot).arg(QLatin1String(kPackTags[lang]));

@@ -326,7 +326,7 @@ TEST(MainFrame, OpeningAFileIntoAScreenRetitlesItsWindowAndFitsItToTheNewSize)
     ASSERT_TRUE(h.list()->SelectNode(second));
     auto* child = editor::CChildFrame::ofCanvas(h.frame->FindItemWindow(second));
     ASSERT_NE(child, nullptr);
-    QTest::qWait(10);
+    ASSERT_TRUE(support::waitAtRest());   // the new window fits its view
     const QSize before = child->size();
     support::EventCount relayouts(child, QEvent::Type(spine::WM_VIEW_RELAYOUT));
 
@@ -339,6 +339,6 @@ TEST(MainFrame, OpeningAFileIntoAScreenRetitlesItsWindowAndFitsItToTheNewSize)
     EXPECT_EQ(h.frame->FindItemWindow(second)->contentSize(), QSize(128, 16));
     // The window is laid out once, from the change notice the load sends.
     QTRY_VERIFY(child->size() != before);
-    QTest::qWait(10);
+    ASSERT_TRUE(support::waitAtRest());   // any further relayout posted meanwhile has come
     EXPECT_EQ(relayouts.count(), 1);
 }

@@ -25,6 +25,7 @@
 #include "support/SeamScope.h"
 #include "support/SimController.h"
 #include "support/Widgets.h"
+#include "support/SentBefore.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -153,8 +154,9 @@ TEST(SendPrograms, AScreenWithoutProgramsAsksToClearAndNoSendsNothing)
 
     clickSend(h, screen, press(QMessageBox::No));
     EXPECT_EQ(controls::MessageBox::lastText(), S(57356));
-    QTest::qWait(50);
-    EXPECT_TRUE(peer.received().empty());
+    const auto sent = support::blocksSentBefore(h.core, CCore::GetOwnLink(screen), controller);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_TRUE(sent->empty());
 
     clickSend(h, screen, press(QMessageBox::Yes));
     ASSERT_TRUE(controller.waitForBlocks(1));

@@ -180,6 +180,8 @@ struct JobRoads : JobCopies {
         preview::CPreView dlg(t.h.core, t.screen->FirstChild, t.h.frame.get());
         dlg.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        // It plays while the screens are watched: a stretch of activity,
+        // not a wait for an event.
         QTest::qWait(3000);
         EXPECT_TRUE(dlg.Canvas().Control().IsActive());
         QImage shown;

@@ -26,6 +26,7 @@
 #include "platform/Clock.h"
 #include "support/ModalText.h"
 #include "support/SeamScope.h"
+#include "support/SentBefore.h"
 #include "support/SimController.h"
 #include "support/Widgets.h"
 
@@ -362,14 +363,14 @@ struct PairRun {
     {
         Operator op(std::move(own));
         h.frame->OnCommand(id);
-        QTest::qWait(20);
+        EXPECT_TRUE(support::waitAtRest());   // what the job's end posted is shown
         shown << op.shown;
     }
     void click(QWidget* owner, int id)
     {
         Operator op;
         QTest::mouseClick(support::findByControlId<QAbstractButton>(owner, id), Qt::LeftButton);
-        QTest::qWait(20);
+        EXPECT_TRUE(support::waitAtRest());
         shown << op.shown;
     }
 };
@@ -736,7 +737,15 @@ TEST_P(JobOutcome, SaysWhatHappenedAndTheScreenHoldsWhatItHeldOrWhatWasChosen)
         }
         EXPECT_TRUE(said) << "no success text of its own shown";
         EXPECT_EQ(fileBytes(r.file), fileBefore) << "the screen's file changed";
-        // A talking controller drops what comes; any other got the request.
+        // A talking controller drops what comes; any other got the request
+        // (one nothing answers may still be on its way).
+        const auto came = [&] {
+            const auto all = r.controller.blocks();
+            return std::any_of(all.begin(), all.end(),
+                               [&](const sim::Block& b) { return b.header.command == commandOf(row); });
+        };
+        if (r.failure != Failure::Talks)
+            (void)QTest::qWaitFor(came, 20000);
         const auto blocks = r.controller.blocks();
         const auto got = std::find_if(blocks.rbegin(), blocks.rend(),
                                       [&](const sim::Block& b) { return b.header.command == commandOf(row); });
@@ -784,8 +793,12 @@ TEST_P(JobOutcome, SaysWhatHappenedAndTheScreenHoldsWhatItHeldOrWhatWasChosen)
         EXPECT_EQ(r.image(), before) << "the screen changed";
         EXPECT_EQ(std::memcmp(&globalBefore, &r.screen->Global, sizeof globalBefore), 0) << "its settings changed";
     }
-    if (r.failure == Failure::MissingInput && row.job != Job::Upgrade)
-        EXPECT_EQ(int(r.controller.blocks().size()), blocksBefore) << "something was sent";
+    if (r.failure == Failure::MissingInput && row.job != Job::Upgrade) {
+        // A block nothing answers may still be on its way: a read sent after it is not.
+        const auto sent = support::blocksSentBefore(r.h.core, CCore::GetOwnLink(r.screen), r.controller);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(int(sent->size()), blocksBefore) << "something was sent";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPairs, JobOutcome, ::testing::ValuesIn(allPairs()), [](const auto& info) {

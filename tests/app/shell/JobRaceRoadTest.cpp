@@ -267,6 +267,8 @@ TEST(JobRaceRoad, SendBulkSendFindUsbFileAndPreviewNeverReachTheLiveTree)
         auto* view = qobject_cast<preview::CPreView*>(m);
         ASSERT_NE(view, nullptr);
         lit = frametest::waitUntilPreviewLit(view, 5000);
+        // The player and the timer run side by side for the sanitizer to
+        // watch: a stretch of activity, not a wait for an event.
         QTest::qWait(3000);
         QTest::keyClick(view, Qt::Key_Escape);
     });

@@ -286,7 +286,11 @@ void walkWizard(QWidget* modal, std::uint16_t port, sim::SimController& controll
     controller.clearRecords();
     click(control<QPushButton>(w, CWizard::IDC_NEXT));   // writes the hardware settings
     ASSERT_EQ(w->GetCurrentPage(), 5);
-    EXPECT_FALSE(controller.hardware().empty());
+    // Nothing answers them: they may still be on their way to the controller.
+    std::vector<std::uint8_t> sentHardware(sorvane::link::kHardwareBlockSize);
+    sorvane::link::BuildHardwareBlock(w->screen()->Global, sentHardware.data());
+    (void)QTest::qWaitFor([&] { return controller.hardware() == sentHardware; }, 20000);
+    EXPECT_EQ(controller.hardware(), sentHardware);
     EXPECT_EQ(w->screen()->Global.Type, 17);
     EXPECT_EQ(w->screen()->Global.ScanMode, 4);
     EXPECT_FALSE(control<QCheckBox>(w->page(5), dialogs::CWizardEditProgram::IDC_STARTER)->isChecked());

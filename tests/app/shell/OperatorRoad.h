@@ -70,7 +70,15 @@ inline std::optional<QPoint> rowPoint(editor::CEditor* tree, const tagItemData* 
     if (!item)
         return std::nullopt;
     tree->scrollToItem(item);
-    const QRect row = tree->visualItemRect(item);
+    // The view lays its rows out later: wait until the row has its place.
+    QRect row;
+    if (!QTest::qWaitFor(
+            [&] {
+                row = tree->visualItemRect(item);
+                return row.isValid() && tree->viewport()->rect().intersects(row);
+            },
+            5000))
+        return std::nullopt;
     return QPoint(std::min(row.left() + 24, tree->viewport()->width() - 2), row.center().y());
 }
 
@@ -251,6 +259,7 @@ inline QMenu* treeMenu(editor::CEditor* tree, const tagItemData* node)
     if (!at)
         return nullptr;
     QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, *at);
+    QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000);
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 

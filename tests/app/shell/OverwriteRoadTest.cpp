@@ -1041,7 +1041,12 @@ TEST_P(ClosingRoad, NoScreenIsClosedWithoutBeingSavedOrAskedAbout)
                    return false;
                });
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && !stillOpen(); }, 120000));
+    // A search that found nothing leaves every screen open: that ends the wait too.
+    const auto foundNone = [&] { return op.boxes.contains(platform::langString(63361)); };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !QApplication::activeModalWidget() && (!stillOpen() || foundNone()); }, 120000))
+        << "seen: " << op.seen.join(u' ').toStdString() << "; asked: " << op.boxes.join(u'|').toStdString();
+    ASSERT_FALSE(foundNone()) << "the search missed the controller";
     const bool ended = !p.frame->isVisible();
 
     std::vector<tagItemData*> open;
@@ -1344,7 +1349,7 @@ TEST_P(QuitRoad, QuittingAsksOnceThenAboutEachChangedScreenAndCancelKeepsEveryth
     const auto quitAsked = [&](int button, bool shoot) {
         return [&, button, shoot](QWidget* m) {
             if (shoot) {
-                QTest::qWait(50);
+                EXPECT_TRUE(support::waitAtRest());   // laid out and drawn
                 EXPECT_TRUE(support::saveScreenshot(*m, QStringLiteral("shell"), QStringLiteral("quit_question_") + tag));
             }
             QTest::mouseClick(support::findByControlId<QPushButton>(m, button), Qt::LeftButton);
@@ -1357,7 +1362,7 @@ TEST_P(QuitRoad, QuittingAsksOnceThenAboutEachChangedScreenAndCancelKeepsEveryth
             // Titled as the question it asks, not as the list's close command.
             EXPECT_EQ(m->windowTitle(), platform::langString(63402));
             if (shoot) {
-                QTest::qWait(50);
+                EXPECT_TRUE(support::waitAtRest());
                 EXPECT_TRUE(support::saveTitledScreenshot(*m, QStringLiteral("shell"), QStringLiteral("quit_changed_screen_") + tag));
             }
             clickButton(m, answer);

@@ -322,7 +322,8 @@ TEST_F(PanelViewTest, RenamingASavedScreenMovesItsFileOrIsRefused)
         line->selectAll();
         QTest::keyClicks(line, name);
         QTest::keyClick(line, Qt::Key_Return);
-        QTest::qWait(20);   // the tree takes the name once its editor has closed
+        // The tree takes the name once its editor has closed.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !openEditor(); }, 20000));
     };
     typeName(QStringLiteral("Lobby"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return row->text(0) == QStringLiteral("Lobby"); }, 30000));   // committed queued

@@ -165,8 +165,9 @@ TEST(SelectionRoad, AfterCloseScreenTheTreeAndTheWindowShowOneScreenAndF5SendsIt
         ASSERT_EQ(w.activeScreen(), gone);
         w.seams.nextAnswer(QMessageBox::No);   // not saved
         w.choose(gone, 32889);
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
+        // The tree selects another screen, then the window follows.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.tree->GetSelectedScreen() != gone; }, 20000));
+        ASSERT_TRUE(support::waitAtRest());
         tagItemData* shown = w.tree->GetSelectedScreen();
         ASSERT_NE(shown, nullptr);
         EXPECT_NE(shown, gone);

@@ -21,6 +21,7 @@
 #include "support/ModalScript.h"
 #include "support/Screenshots.h"
 #include "support/SeamScope.h"
+#include "support/SentBefore.h"
 #include "support/SimController.h"
 #include "support/Widgets.h"
 
@@ -199,6 +200,17 @@ void expectNotSent(support::ModalScript& script, const QString& name)
     });
 }
 
+// Nothing reached the controller: a version read sent now is answered only
+// once all that went before it is in. It has the full time-out, whatever
+// the test's clock.
+void expectNothingSent(FrameHarness& h, tagItemData* screen, sim::SimController& controller)
+{
+    platform::ScopedClockScale real(1);
+    const auto sent = support::blocksSentBefore(h.core, CCore::GetOwnLink(screen), controller);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_TRUE(sent->empty());
+}
+
 // Clicks Close once the job has ended in a failure.
 TaskWatch::Action closeAfterFailure(QString& finalText)
 {
@@ -278,6 +290,8 @@ TEST(SendRoad, ASilentControllerLeavesTheNoReplyText)
     TaskWatch watch(closeAfterFailure(finalText));
     clickSend(h);
     EXPECT_EQ(finalText, S(63340).arg(QStringLiteral("127.0.0.1:%1").arg(peer.port())));
+    // The blocks before the answered one are not answered: they may still be on their way.
+    (void)QTest::qWaitFor([&] { return !controller.blocks().empty(); }, 20000);
     EXPECT_FALSE(controller.blocks().empty());
 }
 
@@ -363,7 +377,7 @@ TEST(SendRoad, ASendWithNothingInAnyWindowSaysSoInsteadOfClosingAsSent)
         EXPECT_EQ(shown, S(46009).arg(name));
         EXPECT_TRUE(shown.contains(name));
         EXPECT_EQ(title, S(46044).arg(platform::langDialogText(CTaskDlg::IDD, 0), name));
-        EXPECT_TRUE(controller.blocks().empty());
+        expectNothingSent(h, screen, controller);
     }
 }
 
@@ -409,7 +423,7 @@ TEST(SendRoad, APictureItemThatCannotBeDrawnFromItsFileIsNamedAndNothingIsSent)
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(shown, named);
     EXPECT_TRUE(title.contains(QString::fromUtf16(screen->Name)));
-    EXPECT_TRUE(controller.blocks().empty());
+    expectNothingSent(h, screen, controller);
 }
 
 TEST(SendRoad, AProgramListReachesAPseudoTerminalAddedByItsPathInTheSoftwareSettings)

@@ -9,6 +9,7 @@
 #include "support/HostilePaths.h"
 #include "support/Screenshots.h"
 #include "support/SeamScope.h"
+#include "support/Widgets.h"
 
 #include "platform/LangPack.h"
 
@@ -353,7 +354,8 @@ TEST(StartUp, SettingsNotWrittenSayWhatIsLostForTheirFile)
             texts << r.text;
             QMessageBox box(r.icon, r.title, r.text, QMessageBox::Ok);
             box.show();
-            QTest::qWait(50);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+            EXPECT_TRUE(support::waitAtRest());
             EXPECT_TRUE(support::saveTitledScreenshot(box, QStringLiteral("shell"), QStringLiteral("settings_unwritten_") + tag));
             return QMessageBox::Ok;
         };

@@ -15,6 +15,7 @@
 #include "core/model/ItemData.h"
 #include "platform/LangPack.h"
 #include "support/SeamScope.h"
+#include "support/Widgets.h"
 
 #include <QDir>
 #include <QMdiArea>
@@ -145,7 +146,7 @@ TEST(Thumbnail, DraggedFrameScrollsTheMaximisedScreenWindow)
     frame->show();
     EXPECT_FALSE(thumb.isVisible());
     frame->showMaximized();
-    QTest::qWait(20);
+    ASSERT_TRUE(support::waitAtRest());   // the maximised frame lays its view out and shows the overlay
     editor::CScreenLed* canvas = frame->canvas();
     ASSERT_TRUE(frame->view()->isClipped());
     ASSERT_TRUE(thumb.isVisible());

@@ -61,7 +61,7 @@ void answers(const char* step, const std::function<void()>& run)
     clock.start();
     run();
     const qint64 took = clock.elapsed();
-    QTest::qWait(30);
+    EXPECT_TRUE(support::waitAtRest());
     heartbeat.stop();
     ::testing::Test::RecordProperty(std::string(step) + "_ms", int(took));
     ::testing::Test::RecordProperty(std::string(step) + "_gap_ms", int(heartbeat.widestGapMs()));
@@ -161,6 +161,8 @@ TEST(WallRoad, TheLargestScreenAnswersAtEveryStepAndSendsWhatTheCompilerMakes)
         auto* view = qobject_cast<preview::CPreView*>(m);
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(frametest::waitUntilPreviewLit(view, 5000));
+        // It plays a moment while the window's answers are recorded: a
+        // stretch of activity, not a wait for an event.
         QTest::qWait(300);
         QTest::keyClick(view, Qt::Key_Escape);
     });

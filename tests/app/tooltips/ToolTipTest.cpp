@@ -4,6 +4,7 @@
 #include "app/controls/UrlOpener.h"
 #include "platform/LangPack.h"
 #include "support/SeamScope.h"
+#include "support/Widgets.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -239,13 +240,13 @@ TEST(ToolTip, HoveringALinkInTheRealWindowRepaintsAndShowsTheHand)
 {
     Fixture f;
     f.tip.SetToolText("<a href=x>link</a> and text", {300, 300});
-    QTest::qWait(0);
     ASSERT_TRUE(f.tip.isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.tip));   // so that a repaint draws
     f.tip.repaint();
     ASSERT_FALSE(f.tip.drawer().linkAreas().empty());
     const LinkArea a = f.tip.drawer().linkAreas()[0];
     QSignalSpy painted(&f.tip, &CHtmlToolTip::painted);
-    QTest::mouseMove(&f.tip, QPoint(a.left + 2, a.top + 2));
+    support::mouseMove(&f.tip, QPoint(a.left + 2, a.top + 2));   // a move even where the cursor already is
     EXPECT_EQ(f.tip.drawer().hoveredLink(), 0);
     EXPECT_EQ(f.tip.cursor().shape(), Qt::PointingHandCursor);
     ASSERT_FALSE(painted.isEmpty());

@@ -13,6 +13,7 @@
 #include "grid/RealGrid.h"
 #include "platform/FontMap.h"
 #include "platform/LogFont.h"
+#include "support/SentBefore.h"
 
 #include <QFile>
 #include <QPainter>
@@ -272,7 +273,10 @@ TEST_F(OversizedPrograms, ATextWiderThanTheRecordsCanTellIsRefusedByName)
     g.HostKind = 0;
     g.HostPort = peer.port();
     EXPECT_EQ(core.SendPrograms(screen), 0);
-    EXPECT_TRUE(controller.blocks().empty());
+    // A block nothing answers may still be on its way: a read sent after it is not.
+    const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_TRUE(sent->empty());
     QTemporaryDir dir;
     const QString path = dir.filePath("program.dat");
     EXPECT_NE(core.SaveAsUSBFile(screen, reinterpret_cast<const char16_t*>(path.utf16()), 0x01, 0), 0);

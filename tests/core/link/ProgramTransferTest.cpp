@@ -16,6 +16,7 @@
 #include "core/render/ContentCompiler.h"
 #include "platform/Event.h"
 #include "support/RecordingClock.h"
+#include "support/SentBefore.h"
 
 #include <QFile>
 #include <QImage>
@@ -252,9 +253,13 @@ TEST_F(ProgramTransfer, CancelEndsTheSequenceAndFreesTheBuffers)
     core.SetCommCallBack(&cancelOnMask);
     EXPECT_EQ(core.SendPrograms(screen), -6);
     EXPECT_TRUE(allSlotsFree());
-    for (const sim::Block& b : controller.blocks())
+    // The blocks before the data are not answered: a read sent after them
+    // is answered once they are all in.
+    const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+    ASSERT_TRUE(sent.has_value());
+    for (const sim::Block& b : *sent)
         EXPECT_NE(b.header.command, TOS_PROGDATA);
-    EXPECT_LE(controller.blocks().size(), 3u);
+    EXPECT_LE(sent->size(), 3u);
 }
 
 TEST_F(ProgramTransfer, ACancelDuringTheCompileIsACancelAndIsUsedUp)
@@ -350,8 +355,12 @@ TEST_F(ProgramTransfer, RefusedCompileSendsNothing)
     screen->Global.ScanMode = 5;   // 5 x 4 rows per data line: refused
     EXPECT_EQ(core.SendPrograms(screen), 0);
     EXPECT_TRUE(allSlotsFree());
-    EXPECT_TRUE(controller.blocks().empty());
-    EXPECT_TRUE(peer.received().empty());
+    // Nothing went out before a read sent now, which is answered once all
+    // that went before it is in: the read is all the controller got.
+    const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_TRUE(sent->empty());
+    EXPECT_EQ(peer.received().size(), 1u);
     const QString path = dir.filePath("program.dat");
     EXPECT_EQ(core.SaveAsUSBFile(screen, reinterpret_cast<const char16_t*>(path.utf16())), 1);
     EXPECT_EQ(core.SaveAsUSBFile(screen, reinterpret_cast<const char16_t*>(path.utf16()), 0x01, 0), 10);

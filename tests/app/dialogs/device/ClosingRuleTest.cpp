@@ -16,6 +16,7 @@
 #include "support/MessageSpy.h"
 #include "support/ModalRunner.h"
 #include "support/SeamScope.h"
+#include "support/SentBefore.h"
 #include "support/SimController.h"
 
 #include <QComboBox>
@@ -68,6 +69,14 @@ struct Bench {
         e->setFocus();
         e->selectAll();
         QTest::keyClicks(e, text);
+    }
+    // Nothing reached the controller: a read sent after anything the row sent
+    // is answered only once all of it is in.
+    void expectNothingSent()
+    {
+        const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_TRUE(sent->empty());
     }
     // A button by id; a missing one fails the row.
     static void click(QWidget* dlg, int id)
@@ -131,7 +140,7 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              EXPECT_FALSE(dlg.isVisible());
              EXPECT_EQ(b.screen->Global.Lum, 300);
              EXPECT_EQ(b.told, QStringList{notSent()});
-             EXPECT_TRUE(b.controller.blocks().empty());   // nothing went out
+             b.expectNothingSent();
          }},
         {"hardware: sent, then Cancel leaves the screen with what was sent",
          [](Bench& b) {
@@ -145,6 +154,8 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              EXPECT_EQ(b.screen->Global.Lum, 300);
              std::vector<std::uint8_t> want(kHardwareBlockSize);
              BuildHardwareBlock(b.screen->Global, want.data());
+             // No answer is due: the controller may still be taking the block in.
+             (void)QTest::qWaitFor([&] { return b.controller.hardware() == want; }, 20000);
              EXPECT_EQ(b.controller.hardware(), want);
              EXPECT_TRUE(b.told.isEmpty());
          }},
@@ -156,7 +167,7 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              b.answers = {QMessageBox::No};
              b.click(&dlg, CSettingHW::IDC_SEND);
              EXPECT_EQ(b.told, QStringList{refit(40, 32, 1)});
-             EXPECT_TRUE(b.controller.blocks().empty());   // nothing went out
+             b.expectNothingSent();
              EXPECT_EQ(b.screen->Global.Width, 64);
              EXPECT_EQ(b.sectionRect(), QRect(32, 1, 32, 8));
              // No on OK keeps the dialog open and the screen as it was.
@@ -179,7 +190,7 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              EXPECT_FALSE(dlg.isVisible());
              EXPECT_EQ(b.screen->Global.DevicePort, 5123);
              EXPECT_EQ(b.told, QStringList{notSent()});
-             EXPECT_TRUE(b.controller.blocks().empty());   // nothing went out
+             b.expectNothingSent();
          }},
         {"network: sent, then Cancel leaves the screen with what was sent",
          [](Bench& b) {
@@ -193,6 +204,8 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              EXPECT_EQ(b.screen->Global.DevicePort, 5123);
              std::vector<std::uint8_t> want(kIpBlockSize);
              BuildIpBlock(b.screen->Global, want.data());
+             // No answer is due: the controller may still be taking the block in.
+             (void)QTest::qWaitFor([&] { return b.controller.ipSettings() == want; }, 20000);
              EXPECT_EQ(b.controller.ipSettings(), want);
              EXPECT_FALSE(b.told.contains(notSent()));
          }},
@@ -209,7 +222,7 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              EXPECT_FALSE(dlg.isVisible());
              EXPECT_EQ(StoredSsid(b.screen->Global), QByteArray("Depot"));
              EXPECT_EQ(b.told, QStringList{notSent()});
-             EXPECT_TRUE(b.controller.blocks().empty());   // nothing went out
+             b.expectNothingSent();
          }},
         {"Wi-Fi: sent, then Cancel leaves the screen with what was sent",
          [](Bench& b) {
@@ -226,6 +239,8 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              EXPECT_EQ(StoredSsid(b.screen->Global), QByteArray("Depot"));
              std::vector<std::uint8_t> want(kWifiBlockSize);
              BuildWifiBlock(b.screen->Global, want.data());
+             // No answer is due: the controller may still be taking the block in.
+             (void)QTest::qWaitFor([&] { return b.controller.wifiSettings() == want; }, 20000);
              EXPECT_EQ(b.controller.wifiSettings(), want);
              EXPECT_FALSE(b.told.contains(notSent()));
          }},
@@ -238,7 +253,7 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              EXPECT_EQ(w.result(), QDialog::Accepted);
              EXPECT_EQ(w.screen()->Global.Lum, 300);
              EXPECT_EQ(b.told, QStringList{notSent()});
-             EXPECT_TRUE(b.controller.blocks().empty());   // nothing went out
+             b.expectNothingSent();
          }},
         {"wizard: sent, then Cancel: no screen is made; the controller keeps what it was sent",
          [](Bench& b) {
@@ -250,6 +265,8 @@ TEST(ClosingRule, TheFourPlacesCloseByOneRule)
              std::vector<std::uint8_t> want(kHardwareBlockSize);
              BuildHardwareBlock(w.screen()->Global, want.data());
              EXPECT_EQ(w.screen()->Global.Lum, 300);
+             // No answer is due: the controller may still be taking the block in.
+             (void)QTest::qWaitFor([&] { return b.controller.hardware() == want; }, 20000);
              EXPECT_EQ(b.controller.hardware(), want);
              b.click(&w, CWizard::IDC_CANCEL);
              EXPECT_EQ(w.result(), QDialog::Rejected);
@@ -303,7 +320,9 @@ TEST(ClosingRule, TheSizeQuestionInEachLanguage)
         Bench::click(&dlg, CSettingHW::IDC_SEND);
         EXPECT_TRUE(answer.answered());
         EXPECT_EQ(asked, refit(24, 32, 2));
-        EXPECT_TRUE(controller.blocks().empty());   // nothing went out
+        const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_TRUE(sent->empty());   // nothing went out
         EXPECT_EQ(screen->Global.Width, 64);
     }
 }

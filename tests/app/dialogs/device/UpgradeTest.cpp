@@ -275,8 +275,8 @@ TEST_F(HwUpgradeDialog, TheFirmwareFileWindowSpeaksThePacksLanguage)
             if (auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 title = files->windowTitle();
                 filters = files->nameFilters();
-                // As the program sizes it, not shrunk to its hint.
-                QTest::qWait(50);
+                // As the program sizes it, not shrunk to its hint: laid out at that size.
+                EXPECT_TRUE(support::waitAtRest());
                 EXPECT_TRUE(support::saveTitledScreenshot(*files, QStringLiteral("dialogs"), "firmware_file_" + tag));
                 QTest::keyClick(files, Qt::Key_Escape);
                 return;

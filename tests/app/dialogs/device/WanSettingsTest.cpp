@@ -13,6 +13,7 @@
 #include "support/Screenshots.h"
 #include "support/NoticeSpy.h"
 #include "support/SeamScope.h"
+#include "support/SentBefore.h"
 #include "support/SimController.h"
 
 #include <QLabel>
@@ -329,8 +330,9 @@ TEST_F(WanDialog, AWriteOfValuesNeverReadOrThatMoveTheControllerAsksFirst)
         EXPECT_TRUE(asked.contains(said.left(said.indexOf(u'%')))) << row.what;
         EXPECT_TRUE(asked.contains("127.0.0.1")) << row.what;
         EXPECT_TRUE(asked.contains(row.port.isEmpty() ? QString::number(tcp->port()) : row.port)) << row.what;
-        QTest::qWait(50);
-        EXPECT_TRUE(controller.blocks().empty()) << row.what;
+        const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+        ASSERT_TRUE(sent.has_value()) << row.what;
+        EXPECT_TRUE(sent->empty()) << row.what;
         EXPECT_EQ(image(screen->Global), opened) << row.what;
         EXPECT_TRUE(result(&dlg).isEmpty()) << row.what;
     }
@@ -361,7 +363,9 @@ TEST_F(WanDialog, TheWriteQuestionSpeaksEachLanguage)
         ASSERT_TRUE(answer.answered());
         EXPECT_TRUE(asked.contains(platform::langString(CSettingWan::IDS_NEVER_READ))) << asked.toStdString();
         EXPECT_FALSE(asked.contains(QStringLiteral("屏幕"))) << asked.toStdString();
-        EXPECT_TRUE(controller.blocks().empty());
+        const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_TRUE(sent->empty());
     }
 }
 
@@ -428,7 +432,9 @@ TEST_F(WanDialog, ABadAddressRefusesTheWriteAndNoControllerGivesTheRedFailure)
     click(&dlg, CSettingWan::IDC_WRITE);
     EXPECT_TRUE(controls::MessageBox::lastText().contains("10.0.0.256"));
     EXPECT_EQ(image(screen->Global), before);
-    EXPECT_TRUE(controller.blocks().empty());
+    const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_TRUE(sent->empty());
     EXPECT_TRUE(result(&dlg).isEmpty());
 
     sim::Faults silent;

@@ -12,6 +12,7 @@
 #include "support/MessageSpy.h"
 #include "support/NoticeSpy.h"
 #include "support/SeamScope.h"
+#include "support/SentBefore.h"
 #include "support/SimController.h"
 
 #include <QComboBox>
@@ -427,8 +428,9 @@ TEST_P(WifiDialog, HoldsItsValuesAsksBeforeSendingUnreadOnesAndSaysWhatHappened)
         seams.nextAnswer(QMessageBox::No);
         click(dlg.get(), CSettingWIFI::IDC_WRITE);
         EXPECT_TRUE(controls::MessageBox::lastText().contains(platform::langString(CSettingWIFI::IDS_NEVER_READ)));
-        QTest::qWait(50);
-        EXPECT_TRUE(controller.blocks().empty());
+        const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_TRUE(sent->empty());
         click(dlg.get(), CSettingWIFI::IDC_READ);
         ASSERT_EQ(result(dlg.get()), platform::langString(CSettingWIFI::IDS_READ_DONE));
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
@@ -489,8 +491,9 @@ TEST_P(WifiDialog, WhatTheControllerCannotTakeIsRefusedBeforeTheQuestion)
         click(dlg.get(), CSettingWIFI::IDC_WRITE);
         EXPECT_TRUE(controls::MessageBox::lastText().contains(c.says)) << controls::MessageBox::lastText().toStdString();
         EXPECT_FALSE(controls::MessageBox::lastText().contains(platform::langString(CSettingWIFI::IDS_NEVER_READ)));
-        QTest::qWait(50);
-        EXPECT_TRUE(controller.blocks().empty());
+        const auto sent = support::blocksSentBefore(core, CCore::GetOwnLink(screen), controller);
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_TRUE(sent->empty());
         EXPECT_EQ(image(screen->Global), opened);
     }
 }

@@ -185,6 +185,8 @@ TEST(TaskDlg, ASucceedingJobEndsTheRunWith1AndRestoresTheCallback)
     }
 }
 
+// Also for an operator who clicks Close the moment it shows: a search that
+// found a controller must not end as one that found none.
 TEST(TaskDlg, TheModalRunReturns1ThroughExec)
 {
     CCore core;
@@ -194,8 +196,14 @@ TEST(TaskDlg, TheModalRunReturns1ThroughExec)
     CTaskDlg dlg(core);
     dlg.SetCoreCall(job.call(core));
     dlg.SetTask(TaskRequest::search(2, 1));
+    QTimer eager;
+    QObject::connect(&eager, &QTimer::timeout, &dlg, [&] {
+        if (dlg.isVisible() && closeButton(dlg)->isVisible())
+            QTest::mouseClick(closeButton(dlg), Qt::LeftButton);
+    });
     support::ModalRunner runner([&](QWidget* modal) {
         EXPECT_EQ(modal, &dlg);
+        eager.start(0);
         job.release();
     });
     EXPECT_EQ(dlg.exec(), 1);
@@ -410,7 +418,10 @@ TEST(TaskDlg, ResultsByKind)
         dlg.SetTask(TASK_UPGRADE_IMAGE, screen);
         dlg.open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return job.calls.load() == 1; }, kRunEndsMs));
-        QTest::qWait(200);
+        // The worker is past the call, where a run without the wait would
+        // end at once and post its end; none comes.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Result() == 4096; }, kRunEndsMs));
+        EXPECT_TRUE(support::waitAtRest());
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_TRUE(dlg.IsBusy());
         dlg.OnCancelTask();

@@ -9,6 +9,7 @@
 #include "app/dialogs/wizard/Wizard.h"
 #include "app/dialogs/wizard/WizardPages.h"
 #include "app/dialogs/wizard/WorkModeClass.h"
+#include "core/link/Commands.h"
 #include "platform/Clock.h"
 #include "support/ModalScript.h"
 #include "support/MessageSpy.h"
@@ -373,7 +374,8 @@ TEST(WizardSim, AllFivePagesAgainstTheSimulatedController)
     QTest::mouseClick(byId<QPushButton>(search->resultPanel(), CWizardRetrieveSuccess::IDC_WRITE), Qt::LeftButton);
     EXPECT_EQ(screen->Global.Width, 96);
     EXPECT_EQ(screen->Global.Lum, 11);
-    ASSERT_FALSE(sim.controller.blocks().empty());
+    // No answer is due: the block may still be on its way to the controller.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.controller.blocks().empty(); }, 20000));
     EXPECT_EQ(sim.controller.blocks()[0].data.at(22), 11);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 30000));
 
@@ -400,7 +402,11 @@ TEST(WizardSim, AllFivePagesAgainstTheSimulatedController)
     EXPECT_EQ(screen->Global.Lum, 300);
     EXPECT_EQ(screen->Global.Type, 17);
     EXPECT_EQ(screen->Global.ScanMode, 4);
-    EXPECT_FALSE(sim.controller.hardware().empty());
+    // Next sent the settings, which nothing answers: they may still be on their way.
+    std::vector<std::uint8_t> sentHardware(sorvane::link::kHardwareBlockSize);
+    sorvane::link::BuildHardwareBlock(screen->Global, sentHardware.data());
+    (void)QTest::qWaitFor([&] { return sim.controller.hardware() == sentHardware; }, 20000);
+    EXPECT_EQ(sim.controller.hardware(), sentHardware);
 
     devicetest::click(byId<QCheckBox>(w.page(5), CWizardEditProgram::IDC_STARTER));
     devicetest::click(byId<QCheckBox>(w.page(5), CWizardEditProgram::IDC_SEND));
@@ -540,6 +546,8 @@ TEST(WizardSim, TheDisplayRestartsOnlyAfterATakenHardwareSend)
     EXPECT_TRUE(QTest::qWaitFor([&] { return sim.controller.switchValue() == 1u; }, 30000));
     sim.controller.clearRecords();
     EXPECT_TRUE(panel->OnWrite());
+    // No answer is due: the block may still be on its way to the controller.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.controller.blocks().empty(); }, 20000));
     const std::vector<sim::Block> blocks = sim.controller.blocks();
     ASSERT_FALSE(blocks.empty());
     const sim::Bytes& sent = blocks[0].data;

@@ -12,6 +12,7 @@
 #include "support/HostilePaths.h"
 #include "support/LangPackScope.h"
 #include "support/SeamScope.h"
+#include "support/Widgets.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -387,7 +388,8 @@ TEST(OfficeImport, AConversionThatFailsPartWayLeavesNoProcessOrFiles)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(work2 + QStringLiteral("/child.pid")); }, 30000));
     source.cancel();
     EXPECT_FALSE(QFileInfo::exists(work2));
-    QTest::qWait(50);
+    EXPECT_FALSE(source.conversion().isRunning());
+    EXPECT_TRUE(support::waitAtRest());   // what the ended run had queued is delivered
     EXPECT_TRUE(again.isEmpty());
 }
 
