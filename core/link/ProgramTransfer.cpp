@@ -41,18 +41,6 @@ constexpr int kCompileFailedInFile = 10;
 using sorvane::render::program::Block;
 using sorvane::render::program::BlockOrder;
 
-// The command a block of the program goes out with.
-std::uint8_t commandOf(Block block)
-{
-    switch (block) {
-    case Block::PageMap: return TOS_PAGEMAP;
-    case Block::ProgramMap: return TOS_PROGMAP;
-    case Block::ProgramMask: return TOS_PROGMASK;
-    case Block::ProgramData: break;
-    }
-    return TOS_PROGDATA;
-}
-
 // Puts one block into the session's request buffer.
 void loadBlock(CommSession& session, tagItemData* screen, Block block)
 {
@@ -123,7 +111,7 @@ int SendProgramBlocks(CommSession& session, tagItemData* node, bool swapRedGreen
         loadBlock(session, screen, BlockOrder[i]);
         // The last block's acknowledgement ends the transfer.
         const bool last = i + 1 == std::size(BlockOrder);
-        rc = session.sendRequest(commandOf(BlockOrder[i]), last ? std::uint32_t(REPLY_ACK_LAST) : 0u);
+        rc = session.sendRequest(ProgramBlockCommand(BlockOrder[i]), last ? std::uint32_t(REPLY_ACK_LAST) : 0u);
     }
     return rc;
 }
@@ -146,7 +134,7 @@ int WriteProgramBlocks(CommSession& session, tagItemData* node)
     for (std::size_t i = 0; i < std::size(BlockOrder) && rc == 0; ++i) {
         session.fileMode = i == 0 ? QStringLiteral("wb+") : QStringLiteral("ab+");
         loadBlock(session, screen, BlockOrder[i]);
-        rc = session.sendRequest(commandOf(BlockOrder[i]), 0);
+        rc = session.sendRequest(ProgramBlockCommand(BlockOrder[i]), 0);
     }
     return rc;
 }

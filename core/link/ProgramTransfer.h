@@ -3,12 +3,29 @@
 // to the USB-stick file: the four blocks in the order page map, program
 // map, program mask, program data.
 #include "core/api/UsbFile.h"
+#include "core/link/Commands.h"
+#include "core/render/ProgramSchema.h"
+
+#include <cstdint>
 
 struct tagItemData;
 
 namespace sorvane::link {
 
 struct CommSession;
+
+// The command a block of the program goes out with.
+inline std::uint8_t ProgramBlockCommand(sorvane::render::program::Block block)
+{
+    using sorvane::render::program::Block;
+    switch (block) {
+    case Block::PageMap: return TOS_PAGEMAP;
+    case Block::ProgramMap: return TOS_PROGMAP;
+    case Block::ProgramMask: return TOS_PROGMASK;
+    case Block::ProgramData: break;
+    }
+    return TOS_PROGDATA;
+}
 
 // Compiles the node's screen and sends the blocks with 200 ms between them;
 // only the program data asks for an acknowledgement. Returns the last

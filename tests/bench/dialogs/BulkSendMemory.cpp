@@ -20,11 +20,13 @@
 #include "core/link/CommSession.h"
 #include "core/link/Commands.h"
 #include "core/link/Frame.h"
+#include "core/link/ProgramTransfer.h"
 #include "core/model/NodePictures.h"
 #include "core/render/ContentCompiler.h"
 #include "core/render/ProgramSchema.h"
 #include "Screens.h"
 #include "bench/AtRest.h"
+#include "bench/MinimalClient.h"
 #include "support/TaskRunners.h"
 #include "support/Widgets.h"
 
@@ -172,18 +174,6 @@ struct WireBlock {
 };
 using ScreenWire = std::array<WireBlock, std::size(sorvane::render::program::BlockOrder)>;
 
-std::uint8_t commandOf(sorvane::render::program::Block block)
-{
-    using sorvane::render::program::Block;
-    switch (block) {
-    case Block::PageMap: return TOS_PAGEMAP;
-    case Block::ProgramMap: return TOS_PROGMAP;
-    case Block::ProgramMask: return TOS_PROGMASK;
-    case Block::ProgramData: break;
-    }
-    return TOS_PROGDATA;
-}
-
 // The blocks a screen's send carries, compiled from a copy as the send
 // compiles them, framed for the controller at `address`.
 bool wireOf(tagItemData* screen, std::uint8_t address, ScreenWire& out)
@@ -200,7 +190,7 @@ bool wireOf(tagItemData* screen, std::uint8_t address, ScreenWire& out)
         const auto n = std::uint32_t(data.size());
         for (const Chunk& c : PlanChunks(LinkKind::Tcp, n)) {
             std::uint8_t header[kFrameHeaderSize];
-            WriteFrameHeader(ChunkHeader(LinkKind::Tcp, address, 1, commandOf(block), n, c), header);
+            WriteFrameHeader(ChunkHeader(LinkKind::Tcp, address, 1, sorvane::link::ProgramBlockCommand(block), n, c), header);
             w.bytes.insert(w.bytes.end(), header, header + kFrameHeaderSize);
             w.bytes.insert(w.bytes.end(), data.begin() + c.offset, data.begin() + c.offset + c.size);
             w.ends.push_back(w.bytes.size());
@@ -215,31 +205,7 @@ bool wireOf(tagItemData* screen, std::uint8_t address, ScreenWire& out)
 // frame is acknowledged only for the last block, as the link asks.
 bool sendBlock(quint16 port, const WireBlock& w, bool ackLast)
 {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::size_t at = 0;
-    bool ok = true;
-    for (std::size_t end : w.ends) {
-        ok = ::send(fd, w.bytes.data() + at, end - at, MSG_NOSIGNAL) == ssize_t(end - at);
-        char a = end == w.ends.back() && !ackLast ? 'A' : 0;
-        while (ok && a != 'A')
-            ok = ::recv(fd, &a, 1, 0) == 1;
-        if (!ok)
-            break;
-        at = end;
-    }
-    ::close(fd);
-    return ok;
+    return bench::sendFramesOverTcp(port, w.bytes.data(), w.ends, ackLast);
 }
 
 // The bound: a minimal client sending the same blocks to the same

@@ -11,6 +11,7 @@
 #include "core/link/Commands.h"
 #include "core/link/Frame.h"
 #include "core/api/Core.h"
+#include "bench/MinimalClient.h"
 #include "platform/Clock.h"
 #include "support/SimController.h"
 
@@ -114,32 +115,8 @@ void BM_ProgramBlockOverTcp(benchmark::State& state)
 double minimalTcpClient(std::uint16_t port, const std::vector<std::uint8_t>& wire,
                         const std::vector<std::size_t>& frameEnds)
 {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const auto start = std::chrono::steady_clock::now();
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::size_t at = 0;
-    bool ok = true;
-    for (std::size_t end : frameEnds) {
-        ok = ::send(fd, wire.data() + at, end - at, MSG_NOSIGNAL) == ssize_t(end - at);
-        char a = 0;
-        while (ok && a != 'A')
-            ok = ::recv(fd, &a, 1, 0) == 1;
-        if (!ok)
-            break;
-        at = end;
-    }
-    ::close(fd);
-    return ok ? since(start) : -1;
+    return bench::sendFramesOverTcp(port, wire.data(), frameEnds) ? since(start) : -1;
 }
 
 // A callback as the program's: every report wakes a receiver on another thread.
