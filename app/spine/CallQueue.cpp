@@ -17,13 +17,12 @@ void CallQueue::post(std::function<void()> call)
 {
     if (!call)
         return;
-    bool first = false;
-    {
-        const std::lock_guard lock(m_lock);
-        first = m_calls.empty();
-        m_calls.push_back(std::move(call));
-    }
-    // One wake-up drains whatever came meanwhile.
+    // The wake-up is sent under the lock too: whoever drains or ends the
+    // queue after this call takes the lock, so the poster is done with the
+    // queue by then. One wake-up drains whatever came meanwhile.
+    const std::lock_guard lock(m_lock);
+    const bool first = m_calls.empty();
+    m_calls.push_back(std::move(call));
     if (first)
         emit arrived();
 }
